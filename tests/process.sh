@@ -45,4 +45,18 @@ check "standard streams closed" $?
 "$prog" >/dev/full 2>/dev/full </dev/null
 check "output on /dev/full" $?
 
+# Nothing written to any descriptor, not only to the two captured above.
+# LeakSanitizer cannot run under ptrace, and is not what this run looks for.
+ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o "$out/calls" \
+    -e trace=write,writev,pwrite64,pwritev,pwritev2,sendto,sendmsg,sendmmsg \
+    "$prog" >"$out/stdout" 2>"$out/stderr" </dev/null
+status=$?
+if [ -s "$out/calls" ]; then
+    echo "FAIL no write system call:"
+    cat "$out/calls"
+    failed=1
+else
+    check "no write system call" $status
+fi
+
 exit $failed
