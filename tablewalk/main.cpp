@@ -8,7 +8,7 @@ int foo(const int *a, const int *b)
 
 int main()
 {
-    int tab[6] = {3, -3, 5, 2, 9, 8};
+    const int tab[6] = {3, -3, 5, 2, 9, 8};
     // A position, not a pointer: the walk starts two elements before the
     // table, and forming that address would be undefined.
     int wsk = -2;
