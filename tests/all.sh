@@ -1,13 +1,14 @@
 #!/bin/bash
 # usage: tests/all.sh
-# Builds and tests every preset, then checks the start-up cost.
+# Checks the start-up cost, then builds and tests every preset; stops at the
+# first failure.
 set -eu
 cd "$(dirname "$0")/.."
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
+echo "== start-up cost"
+bench/run.sh
 for preset in dev clang asan release release-static; do
     echo "== $preset"
     cmake --workflow --preset "$preset"
 done
-echo "== start-up cost"
-bench/run.sh
