@@ -10,11 +10,6 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-for preset in release release-static; do
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" >/dev/null
-done
-
 instructions() {
     env -i valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 |
         sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
@@ -46,6 +41,8 @@ echo "| binary | instructions | ratio to /bin/true | peak RSS (KiB) | ratio to /
 echo "|---|---:|---:|---:|---:|"
 row /bin/true "$true_ir" "$true_rss" 1
 for preset in release release-static; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" >/dev/null
     limit=1.0
     [ "$preset" = release-static ] && limit=0.5
     for program in storestep tablewalk; do

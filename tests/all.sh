@@ -8,7 +8,7 @@ export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 echo "== start-up cost"
 bench/run.sh
-for preset in dev clang asan release release-static; do
+for preset in $(cmake --list-presets=workflow | sed -n 's/^  "\(.*\)".*/\1/p'); do
     echo "== $preset"
     cmake --workflow --preset "$preset"
 done

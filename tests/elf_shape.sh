@@ -4,20 +4,9 @@
 # RELRO, a stack that is not executable, and the shared libraries it loads
 # (only libc.so.6 when dynamic, none when static).
 set -u
+. "$(dirname "$0")/report.sh"
 
 prog=$1 linkage=$2
-failed=0
-
-expect() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok   $what"
-    else
-        echo "FAIL $what"
-        failed=1
-    fi
-}
 
 header=$(readelf -hW "$prog")
 segments=$(readelf -lW "$prog")
@@ -38,8 +27,7 @@ static)
     expect "has no interpreter" test -z "$(grep INTERP <<<"$segments")"
     ;;
 *)
-    echo "FAIL unknown linkage '$linkage'"
-    failed=1
+    fail "unknown linkage '$linkage'"
     ;;
 esac
 exit $failed

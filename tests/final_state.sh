@@ -4,13 +4,14 @@
 # the last "return 0;" of SOURCE, main's return, and compares each local NAME
 # as gdb prints it with VALUE.
 set -u
+. "$(dirname "$0")/report.sh"
 
 prog=$1 src=$2
 shift 2
 
 line=$(grep -n 'return 0;' "$src" | tail -n 1 | cut -d: -f1)
 if [ -z "$line" ]; then
-    echo "FAIL: no 'return 0;' in $src"
+    fail "no 'return 0;' in $src"
     exit 1
 fi
 
@@ -25,17 +26,15 @@ done
 # for the locals count.
 got=$(gdb -nx -batch "${cmds[@]}" "$prog" 2>&1 </dev/null)
 
-failed=0
 for pair in "$@"; do
     name=${pair%%=*} want=${pair#*=}
     have=$(printf '%s\n' "$got" | sed -n "s/^@@$name=//p")
     # A reference prints with its type in front: "(int &) 10".
     have=${have#(*&) }
     if [ "$have" = "$want" ]; then
-        echo "ok   $name = $want"
+        pass "$name = $want"
     else
-        echo "FAIL $name: want '$want', have '$have'"
-        failed=1
+        fail "$name: want '$want', have '$have'"
     fi
 done
 if [ "$failed" -ne 0 ]; then

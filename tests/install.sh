@@ -3,6 +3,7 @@
 # Installs BUILD_DIR under a scratch prefix and checks that each PROGRAM lands
 # in its bin/ and runs there.
 set -u
+. "$(dirname "$0")/report.sh"
 
 build=$1
 shift
@@ -10,13 +11,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null || exit 1
-failed=0
 for program in "$@"; do
-    if "$prefix/bin/$program"; then
-        echo "ok   bin/$program"
-    else
-        echo "FAIL bin/$program: missing, or exit status $?"
-        failed=1
-    fi
+    expect "bin/$program runs and exits 0" "$prefix/bin/$program"
 done
 exit $failed

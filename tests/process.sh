@@ -3,26 +3,28 @@
 # Runs PROGRAM as a whole process under ordinary and hostile conditions and
 # checks that each run exits 0 and writes nothing.
 set -u
+. "$(dirname "$0")/report.sh"
 
 prog=$1
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-failed=0
 
-# check NAME STATUS: the run must have exited 0 and left both captures empty.
+# check NAME STATUS: the run must have exited 0, left both captures empty and
+# made none of the write system calls that strace logged, if it ran.
 check() {
     local name=$1 status=$2
     if [ "$status" -ne 0 ]; then
-        echo "FAIL $name: exit status $status"
-        failed=1
+        fail "$name: exit status $status"
     elif [ -s "$out/stdout" ] || [ -s "$out/stderr" ]; then
-        echo "FAIL $name: wrote output"
-        failed=1
+        fail "$name: wrote output"
+    elif [ -s "$out/calls" ]; then
+        fail "$name:"$'\n'"$(cat "$out/calls")"
     else
-        echo "ok   $name"
+        pass "$name"
     fi
     : >"$out/stdout"
     : >"$out/stderr"
+    : >"$out/calls"
 }
 
 "$prog" >"$out/stdout" 2>"$out/stderr" </dev/null
@@ -50,13 +52,6 @@ check "output on /dev/full" $?
 ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o "$out/calls" \
     -e trace=write,writev,pwrite64,pwritev,pwritev2,sendto,sendmsg,sendmmsg \
     "$prog" >"$out/stdout" 2>"$out/stderr" </dev/null
-status=$?
-if [ -s "$out/calls" ]; then
-    echo "FAIL no write system call:"
-    cat "$out/calls"
-    failed=1
-else
-    check "no write system call" $status
-fi
+check "no write system call" $?
 
 exit $failed
