@@ -21,6 +21,8 @@ def cell(text):
     return text.replace("|", "\\|")
 
 
+# Source text, and nothing else, is set in backticks, so that a check can
+# tell it from what ran.
 def code(text):
     return "`" + cell(text) + "`"
 
@@ -307,7 +309,7 @@ def main():
             "|---:|---|---|---|---|"]
     for c in first.calls:
         out.append("| %d | %s | %s | %s | %s |" % (
-            c["step"], code(c["call"]), cell(c["entry"]),
+            c["step"], cell(c["call"]), cell(c["entry"]),
             cell(c.get("return", "never returned")),
             cell(c.get("result", "never returned"))))
     out += ["", "## Accesses to main's arrays once filled", "",
