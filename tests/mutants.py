@@ -62,17 +62,20 @@ class Scratch:
         self.tree = Path(top) / preset
         shutil.copytree(ROOT, self.tree,
                         ignore=shutil.ignore_patterns("build", ".git"))
-        configure = run(["cmake", "--preset", preset, "-D", "LINT=OFF"],
-                        self.tree)
-        if configure.returncode != 0 or not self.build():
-            sys.exit("mutants: the %s preset does not build:\n%s"
-                     % (preset, configure.stdout))
+        if not self.build(fresh=True):
+            sys.exit("mutants: the %s preset does not build" % preset)
         killer = self.test()
         if killer:
             sys.exit("mutants: the unbroken %s build fails %s"
                      % (preset, killer))
 
-    def build(self):
+    def build(self, fresh=False):
+        """Builds incrementally, or from an empty build directory."""
+        if fresh:
+            shutil.rmtree(self.tree / "build", ignore_errors=True)
+            if run(["cmake", "--preset", self.preset, "-D", "LINT=OFF"],
+                   self.tree).returncode != 0:
+                return False
         return run(["cmake", "--build", "--preset", self.preset],
                    self.tree).returncode == 0
 
@@ -95,16 +98,20 @@ def main():
                 scratches[preset] = Scratch(top, preset)
             scratch = scratches[preset]
             path = scratch.tree / file
+            # A toolchain file is read only when a build directory is new.
+            fresh = file.startswith("cmake/")
             original = path.read_text()
             path.write_text(original.replace(find, replace))
             try:
-                if not scratch.build():
+                if not scratch.build(fresh):
                     errors.append("%s:%d: the mutant does not build: %s"
                                   % (table, number, what))
                     continue
                 killer = scratch.test()
             finally:
                 path.write_text(original)
+                if fresh:
+                    scratch.build(fresh)
             if killer:
                 killed += 1
                 print("killed   %s: %s (%s)" % (file, what, killer))
