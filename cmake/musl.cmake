@@ -4,5 +4,5 @@
 # musl-gcc.specs turns -static-pie into a dynamic link against musl's
 # loader; musl-static-pie.specs beside this file links statically.
 set(CMAKE_CXX_COMPILER gcc)
-set(CMAKE_CXX_FLAGS_INIT "-specs=${CMAKE_CURRENT_LIST_DIR}/musl-static-pie.specs")
+set(CMAKE_CXX_FLAGS_INIT "-specs=\"${CMAKE_CURRENT_LIST_DIR}/musl-static-pie.specs\"")
 set(LIBC musl)

@@ -66,8 +66,8 @@ class Scratch:
             sys.exit("mutants: the %s preset does not build" % preset)
         killer = self.test()
         if killer:
-            sys.exit("mutants: the unbroken %s build fails %s"
-                     % (preset, killer))
+            sys.exit("mutants: the unbroken %s build fails %s:\n%s"
+                     % (preset, killer, self.output))
 
     def build(self, fresh=False):
         """Builds incrementally, or from an empty build directory."""
@@ -83,6 +83,7 @@ class Scratch:
         """Names the tests that failed, or "" when all passed."""
         result = run(["ctest", "--preset", self.preset, "-j", JOBS,
                       "--stop-on-failure", "--timeout", "120"], self.tree)
+        self.output = result.stdout
         return failed_tests(result.stdout) if result.returncode else ""
 
 
