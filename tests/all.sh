@@ -1,7 +1,8 @@
 #!/bin/bash
 # usage: tests/all.sh
-# Checks the start-up cost, builds and tests every preset, then checks that
-# the tests kill every mutant; stops at the first failure.
+# Checks the start-up cost, builds and tests every preset, runs the README's
+# run command without GoogleTest, then checks that the tests kill every
+# mutant; stops at the first failure.
 set -eu
 cd "$(dirname "$0")/.."
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
@@ -12,5 +13,7 @@ for preset in $(cmake --list-presets=workflow | sed -n 's/^  "\(.*\)".*/\1/p'); 
     echo "== $preset"
     cmake --workflow --preset "$preset"
 done
+echo "== without test tools"
+tests/no_test_tools.sh
 echo "== mutants"
 tests/mutants.py

@@ -45,11 +45,14 @@ odd_args=()
 for i in $(seq 500); do
     odd_args+=("" $'a\tb' $'line\nbreak' $'\xff\x80\xc3\xa9'"$i")
 done
-# As many 100 KiB variables as fit under ARG_MAX with 64 KiB to spare.
-big=$(head -c 102400 /dev/zero | tr '\0' x)
+# Variables of up to 100 KiB each (one string may hold 128 KiB), their
+# strings and pointers filling all but 64 KiB of ARG_MAX.
+room=$(($(getconf ARG_MAX) - 65536))
 huge_env=()
-for i in $(seq $((($(getconf ARG_MAX) - 65536) / (102400 + 16)))); do
-    huge_env+=("V$i=$big")
+while [ "$room" -gt 16 ]; do
+    size=$((room - 16 < 102400 ? room - 16 : 102400))
+    huge_env+=("V${#huge_env[@]}=$(head -c "$size" /dev/zero | tr '\0' x)")
+    room=$((room - size - 16))
 done
 
 # run CONDITION: runs the program under CONDITION, its standard output and
