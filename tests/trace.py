@@ -5,6 +5,8 @@
 # what their pointer parameters point at, and every access to an element of
 # one of main's arrays once the array is filled.
 import os
+import sys
+import traceback
 
 import gdb
 
@@ -32,22 +34,23 @@ class Program:
 
     def __init__(self, frame):
         self.main = frame.function()
+        if self.main is None:
+            fail("main has no debug information: trace a Debug build")
         symtab = self.main.symtab
-        # Compiled with mapped file names, the source is found by gdb's
-        # source path, not at the name recorded in the debug information.
+        # The debug information names the source relative to the tree; gdb
+        # finds it along its source path.
         path = symtab.fullname()
         if not os.path.exists(path):
-            path = gdb.execute("info source", to_string=True)
-            path = next((l.split(" ", 2)[2] for l in path.splitlines()
-                         if l.startswith("Located in ")), symtab.filename)
+            fail("no source for %s: give gdb its directory" % symtab.filename)
         with open(path, encoding="utf-8") as source:
             self.lines = [l.strip() for l in source]
         self.locals = []
         block = frame.block()
-        while block is not None and block.function is None:
+        while True:
             self.locals += [s for s in block if s.is_variable]
+            if block.function is not None:
+                break
             block = block.superblock
-        self.locals += [s for s in block if s.is_variable]
         self.locals.sort(key=lambda s: s.line)
         self.routines = [s for s in symtab.global_block()
                          if s.is_function and s != self.main
@@ -196,33 +199,32 @@ class Call(gdb.Breakpoint):
             "step": self.trace.step(),
             "call": "%s(%s)" % (self.routine.name.split("(")[0],
                                 ", ".join(shown)),
-            "entry": self.pointees(pointers),
+            "entry": pointees(self.trace, pointers),
         }
         self.trace.calls.append(call)
-        Return(self.trace, frame, call, pointers, self)
+        Return(self.trace, frame, call, pointers)
         return False
 
-    def pointees(self, pointers):
-        return ", ".join("*%s = %s" % (name, self.trace.show(p.dereference()))
-                         for name, p in pointers) or "-"
+
+# The values behind the pointers a routine was given, read at the addresses
+# it was given: the routine may move its own copies.
+def pointees(run, pointers):
+    return ", ".join("*%s = %s" % (name, run.show(p.dereference()))
+                     for name, p in pointers) or "-"
 
 
 class Return(gdb.FinishBreakpoint):
-    def __init__(self, run, frame, call, pointers, caller):
+    def __init__(self, run, frame, call, pointers):
         super().__init__(frame, internal=True)
+        self.trace = run
         self.call = call
         self.pointers = pointers
-        self.caller = caller
-        self.trace = run
 
     def stop(self):
         value = self.return_value
-        self.call["return"] = self.caller.pointees(self.pointers)
+        self.call["return"] = pointees(self.trace, self.pointers)
         self.call["result"] = "-" if value is None else self.trace.show(value)
         return False
-
-    def out_of_scope(self):
-        self.call["return"] = self.call["result"] = "never returned"
 
 
 class Access(gdb.Breakpoint):
@@ -250,7 +252,7 @@ class Access(gdb.Breakpoint):
         return False
 
 
-def element_names(program, frame):
+def element_names(program):
     names = []
     for sym in program.locals:
         t = sym.type.strip_typedefs()
@@ -276,7 +278,7 @@ def main():
     if probe.is_valid():
         fail("the program never reached main")
     program = Program(gdb.selected_frame())
-    elements = element_names(program, gdb.selected_frame())
+    elements = element_names(program)
     gdb.execute("kill", to_string=True)
 
     chunks = [elements[i:i + WATCH_PER_RUN]
@@ -322,4 +324,12 @@ def main():
     trace_out.close()
 
 
-main()
+# gdb's exit status does not tell of an error in a script it runs.
+try:
+    main()
+except gdb.GdbError as error:
+    print(error, file=sys.stderr)
+    gdb.execute("quit 1")
+except Exception:
+    traceback.print_exc()
+    gdb.execute("quit 1")
