@@ -11,7 +11,7 @@ run=$(sed -n '/^## Build and run the programs/,/^## /{/^    /{s/^    //p;q}}' RE
 [ -n "$run" ] || { fail "no run command in README.md"; exit 1; }
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
-tar --exclude=./build --exclude=./.git -cf - . | tar -C "$top" -xf -
+copy_tree "$top"
 
 hide=()
 for d in /usr/include/gtest /usr/include/gmock /usr/src/googletest \

@@ -59,7 +59,6 @@ done
 # error captured where they are open, and its write system calls logged
 # where strace watches.
 run() {
-    local in=/dev/null o=$out/stdout e=$out/stderr
     case $1 in
     no-arguments) "$prog" ;;
     odd-arguments) "$prog" "${odd_args[@]}" ;;
@@ -88,7 +87,7 @@ run() {
     ld-preload-junk) LD_PRELOAD=$out/junk.so "$prog" ;;
     ld-library-path-junk) LD_LIBRARY_PATH=$out/lib "$prog" ;;
     *) echo "no such condition: $1" >&2; return 126 ;;
-    esac <"$in" >"$o" 2>"$e"
+    esac </dev/null >"$out/stdout" 2>"$out/stderr"
 }
 
 case $kind in

@@ -11,8 +11,7 @@ top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
 
 for copy in a "a path of another length"; do
-    mkdir -p "$top/$copy"
-    tar -C "$dir/.." --exclude=./build --exclude=./.git -cf - . | tar -C "$top/$copy" -xf -
+    copy_tree "$top/$copy"
     (cd "$top/$copy" &&
         cmake --preset "$preset" -D BUILD_TESTING=OFF >/dev/null &&
         cmake --build --preset "$preset" >/dev/null) ||

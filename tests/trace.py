@@ -19,6 +19,15 @@ def fail(message):
     raise gdb.GdbError("trace: " + message)
 
 
+def indices(t):
+    """The indices of an array type; none for any other type."""
+    t = t.strip_typedefs()
+    if t.code != gdb.TYPE_CODE_ARRAY:
+        return range(0)
+    low, high = t.range()
+    return range(low, high + 1)
+
+
 def cell(text):
     return text.replace("|", "\\|")
 
@@ -81,13 +90,9 @@ class Run:
                 continue  # a reference is not an object of its own
             value = frame.read_var(sym)
             found.append(("&" + sym.name, int(value.address), value))
-            t = value.type.strip_typedefs()
-            if t.code == gdb.TYPE_CODE_ARRAY:
-                low, high = t.range()
-                for i in range(low, high + 1):
-                    element = value[i]
-                    found.append(("&%s[%d]" % (sym.name, i),
-                                  int(element.address), element))
+            for i in indices(value.type):
+                found.append(("&%s[%d]" % (sym.name, i),
+                              int(value[i].address), value[i]))
         return found
 
     def name_of(self, address):
@@ -97,22 +102,19 @@ class Run:
             if where == address and \
                     value.type.strip_typedefs().code != gdb.TYPE_CODE_ARRAY:
                 return name
-        return "elsewhere" if address else "null"
+        return "elsewhere"
 
     def show(self, value):
         t = value.type.strip_typedefs()
         if t.code == gdb.TYPE_CODE_REF:
             return self.show(value.referenced_value())
         if t.code == gdb.TYPE_CODE_ARRAY:
-            low, high = t.range()
             return "{%s}" % ", ".join(self.show(value[i])
-                                      for i in range(low, high + 1))
+                                      for i in indices(t))
         if t.code == gdb.TYPE_CODE_FLT:
             return repr(float(value))
         if t.code == gdb.TYPE_CODE_PTR:
             return self.name_of(int(value))
-        if t.code == gdb.TYPE_CODE_BOOL:
-            return "true" if value else "false"
         return str(int(value))
 
     def step(self):
@@ -167,11 +169,7 @@ class Run:
                 continue
             self.armed.add(sym.name)
             value = self.main_frame.read_var(sym)
-            t = value.type.strip_typedefs()
-            if t.code != gdb.TYPE_CODE_ARRAY:
-                continue
-            low, high = t.range()
-            for i in range(low, high + 1):
+            for i in indices(value.type):
                 name = "%s[%d]" % (sym.name, i)
                 if name in self.watched:
                     self.breakpoints.append(Access(self, name, value[i]))
@@ -253,13 +251,8 @@ class Access(gdb.Breakpoint):
 
 
 def element_names(program):
-    names = []
-    for sym in program.locals:
-        t = sym.type.strip_typedefs()
-        if t.code == gdb.TYPE_CODE_ARRAY:
-            low, high = t.range()
-            names += ["%s[%d]" % (sym.name, i) for i in range(low, high + 1)]
-    return names
+    return ["%s[%d]" % (sym.name, i)
+            for sym in program.locals for i in indices(sym.type)]
 
 
 def main():
