@@ -2,10 +2,12 @@
 """usage: tests/mutants.py [TABLE]
 
 Builds each broken copy listed in TABLE (tests/mutants.txt by default) in a
-scratch copy of the tree, runs its preset's tests there, and prints which
-test killed it.  Exits 1 when a mutant survives or the table is wrong: an
-edit whose text is not found exactly once, or a mutant that does not build,
-is an error of the table, never a kill.
+scratch copy of the tree, at a path with a space in it, runs its preset's
+tests there, and prints which test killed it.  MUTANTS_ORDER=reversed takes
+the table from its last line up, so that no kill can depend on what the
+mutants before it left behind.  Exits 1 when a mutant survives or the table
+is wrong: an edit whose text is not found exactly once, or a mutant that
+does not build, is an error of the table, never a kill.
 """
 import os
 import shutil
@@ -16,6 +18,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 JOBS = str(len(os.sched_getaffinity(0)))
+ORDERS = ("table", "reversed")
 
 
 def read_table(path):
@@ -73,7 +76,8 @@ class Scratch:
         """Builds incrementally, or from an empty build directory."""
         if fresh:
             shutil.rmtree(self.tree / "build", ignore_errors=True)
-            if run(["cmake", "--preset", self.preset, "-D", "LINT=OFF"],
+            if run(["cmake", "--preset", self.preset,
+                    "-D", "STORESTEP_TABLEWALK_LINT=OFF"],
                    self.tree).returncode != 0:
                 return False
         return run(["cmake", "--build", "--preset", self.preset],
@@ -81,6 +85,10 @@ class Scratch:
 
     def test(self):
         """Names the tests that failed, or "" when all passed."""
+        # What an earlier run left, its install or ctest's record of how
+        # long each test took, which reorders the next run.
+        shutil.rmtree(self.tree / "build" / self.preset / "Testing",
+                      ignore_errors=True)
         result = run(["ctest", "--preset", self.preset, "-j", JOBS,
                       "--stop-on-failure", "--timeout", "120"], self.tree)
         self.output = result.stdout
@@ -89,11 +97,18 @@ class Scratch:
 
 def main():
     table = Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "tests/mutants.txt"
+    order = os.environ.get("MUTANTS_ORDER", "table")
+    if order not in ORDERS:
+        sys.exit("mutants: MUTANTS_ORDER is one of %s, not %r"
+                 % (", ".join(ORDERS), order))
     mutants, errors = read_table(table)
+    if order == "reversed":
+        mutants.reverse()
     scratches = {}
     survivors = 0
     killed = 0
-    with tempfile.TemporaryDirectory() as top:
+    with tempfile.TemporaryDirectory() as scratch_top:
+        top = Path(scratch_top) / "mutant scratch"
         for number, preset, file, find, replace, what in mutants:
             if preset not in scratches:
                 scratches[preset] = Scratch(top, preset)
