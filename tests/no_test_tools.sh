@@ -1,8 +1,8 @@
 #!/bin/bash
 # usage: tests/no_test_tools.sh
 # Runs the README's command that builds and runs the programs, in a scratch
-# copy of the tree, where GoogleTest cannot be found (bubblewrap lays empty
-# directories over it), and checks that both programs ran and exited 0.
+# copy of the tree, where GoogleTest cannot be found, and checks that both
+# programs ran and exited 0.
 set -u
 cd "$(dirname "$0")/.."
 . tests/report.sh
@@ -13,13 +13,7 @@ top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
 copy_tree "$top"
 
-hide=()
-for d in /usr/include/gtest /usr/include/gmock /usr/src/googletest \
-         /usr/lib/x86_64-linux-gnu/cmake/GTest; do
-    [ -d "$d" ] && hide+=(--tmpfs "$d")
-done
-got=$(cd "$top" && bwrap --bind / / --dev /dev --proc /proc "${hide[@]}" \
-          bash -c "test ! -e /usr/include/gtest/gtest.h && $run" 2>&1)
+got=$(cd "$top" && without_googletest bash -c "$run" 2>&1)
 for program in storestep tablewalk; do
     if grep -qx "$program: exit status 0" <<<"$got"; then
         pass "$program built and ran without GoogleTest"

@@ -1,5 +1,5 @@
-# Sourced by the test scripts: one line a check, the exit status of all, and
-# scratch copies of the tree.
+# Sourced by the test scripts: one line a check, the exit status of all,
+# scratch copies of the tree, and a machine without GoogleTest.
 failed=0
 
 pass() {
@@ -24,4 +24,17 @@ copy_tree() {
     mkdir -p "$1"
     tar -C "$(dirname "${BASH_SOURCE[0]}")/.." --exclude=./build --exclude=./.git -cf - . |
         tar -C "$1" -xf -
+}
+
+# without_googletest COMMAND...: runs COMMAND where GoogleTest cannot be
+# found, as on a machine without the test tools: bubblewrap lays empty
+# directories over it.
+without_googletest() {
+    local hide=() d
+    for d in /usr/include/gtest /usr/include/gmock /usr/src/googletest \
+             /usr/lib/x86_64-linux-gnu/cmake/GTest; do
+        [ -d "$d" ] && hide+=(--tmpfs "$d")
+    done
+    bwrap --bind / / --dev /dev --proc /proc "${hide[@]}" \
+        bash -c 'test ! -e /usr/include/gtest/gtest.h && "$@"' bash "$@"
 }

@@ -1,0 +1,24 @@
+#!/bin/bash
+# usage: install_fresh.sh BUILD
+# Installs BUILD with install.cmake over a prefix that an earlier install
+# left a stray page and program in, and checks that the prefix then holds
+# the programs and their pages and nothing else.
+set -u
+dir=$(dirname "$0")
+. "$dir/report.sh"
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+mkdir -p "$prefix/bin" "$prefix/share/man/man1"
+touch "$prefix/bin/stray" "$prefix/share/man/man1/stray.1"
+cmake -D "BUILD=$build" -D "PREFIX=$prefix" -P "$dir/install.cmake" >/dev/null ||
+    { fail "install.cmake failed"; exit 1; }
+want='bin/storestep
+bin/tablewalk
+share/man/man1/storestep.1
+share/man/man1/tablewalk.1'
+got=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+expect "the prefix holds the programs and their pages, nothing else" test "$got" = "$want"
+[ "$got" = "$want" ] || printf '%s\n' "$got"
+exit $failed
