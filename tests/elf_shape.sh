@@ -6,7 +6,7 @@
 # none when static), and RELRO, which glibc's builds must claim and which,
 # wherever it is claimed, must be read-only once main runs.  OBJECT, the
 # program's own object file, must carry the CET properties that the linked
-# program cannot (see the README).
+# program cannot (see HACKING.md).
 set -u
 . "$(dirname "$0")/report.sh"
 
@@ -77,6 +77,6 @@ fi
 cet='x86 feature: IBT, SHSTK'
 expect "own object carries IBT and SHSTK" grep -q "$cet" <<<"$(readelf -nW "$object")"
 # Debian 12's start files and libc.a carry no CET note, so the linker drops
-# it; were that to change, the README's account would be out of date.
+# it; were that to change, the account in HACKING.md would be out of date.
 expect "linked program claims no CET" test -z "$(readelf -nW "$prog" | grep 'x86 feature:.*IBT')"
 exit $failed

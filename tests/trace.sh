@@ -1,33 +1,27 @@
 #!/bin/bash
-# usage: trace.sh PROGRAM [EXPECTED]
-# Prints what main of PROGRAM, an unoptimised build with debug information,
-# does line by line (tests/trace.py under gdb).  With EXPECTED, a trace
-# written out beforehand, compares the two instead and shows where they part.
-# The source text in backticks is there for the reader and is not compared:
-# a line reworded is not a failure, and a failure is a change in what ran.
+# usage: trace.sh PROGRAM EXPECTED [gcc|clang [OPTION...]]
+# Traces PROGRAM, an unoptimised build with debug information, with
+# trace/trace and compares the trace with EXPECTED, written out beforehand;
+# shows where they part.  The source text of the code columns is there for
+# the reader and is not compared.  clang gives a function's closing brace no
+# line of its own when the function returns a value, so with "clang" the
+# rows of such braces are not expected.
 set -u
 dir=$(dirname "$0")
 . "$dir/report.sh"
-prog=$1
+prog=$1 expected=$2 compiler=${3:-gcc}
+shift $(($# < 3 ? $# : 3))
 
-trace() {
-    gdb -nx -batch -ex "directory $dir/.." -x "$dir/trace.py" "$prog" </dev/null
-}
-
-mask() {
-    sed 's/`[^`]*`/`...`/g'
-}
-
-if [ $# -lt 2 ]; then
-    trace
-    exit
+want=$(cat "$expected")
+if [ "$compiler" = clang ]; then
+    want=$(grep -v '^| [0-9.]* | [0-9]* | `}` |' <<<"$want")
 fi
-if ! got=$(trace); then
+if ! got=$("$dir/../trace/trace" "$@" "$prog"); then
     fail "the tracer failed on $prog"
-elif [ "$(mask <"$2")" = "$(mask <<<"$got")" ]; then
-    pass "$prog runs as $(basename "$2") says"
+elif [ "$("$dir/trace_mask.py" <<<"$want")" = "$("$dir/trace_mask.py" <<<"$got")" ]; then
+    pass "$prog runs as $(basename "$expected") says"
 else
-    diff -u --label expected --label traced "$2" - <<<"$got"
-    fail "$prog runs otherwise than $(basename "$2") says"
+    diff -u --label expected --label traced <(cat <<<"$want") - <<<"$got"
+    fail "$prog runs otherwise than $(basename "$expected") says"
 fi
 exit $failed

@@ -1,0 +1,1181 @@
+# Runs inside gdb, started by trace/trace, against a program that runs under
+# valgrind's gdbserver.  Stops at the start of every line of the program's
+# own source, in every frame, and writes what it saw as JSON: the rows of
+# each frame with its locals after each line, the calls, the accesses to
+# array elements, what the program wrote and how it ended.
+#
+# valgrind is there for two things gdb alone cannot give: which bytes were
+# ever written (memcheck's V bits, so that an indeterminate local shows as
+# such), and watchpoints without the four debug registers' limit.
+import json
+import os
+import re
+import signal
+import struct
+import threading
+import time
+
+import gdb
+
+CONFIG = json.loads(os.environ["TRACE_CONFIG"])
+# Arrays larger than this, and elements past this many in all, are not
+# watched: valgrind checks every watched range on every memory access.
+WATCH_ARRAY_MAX = 64
+WATCH_TOTAL_MAX = 512
+
+
+class Refused(Exception):
+    """A program that cannot be traced; the message says why."""
+
+
+# ---------------------------------------------------------------- values
+
+def strip(t):
+    return t.strip_typedefs().unqualified()
+
+
+def is_char(t):
+    return t.code == gdb.TYPE_CODE_INT and t.sizeof == 1 and \
+        t.name in ("char", "signed char", "unsigned char") or \
+        t.code == gdb.TYPE_CODE_CHAR
+
+
+def char_text(code):
+    named = {0: "\\0", 7: "\\a", 8: "\\b", 9: "\\t", 10: "\\n", 11: "\\v",
+             12: "\\f", 13: "\\r", 39: "\\'", 92: "\\\\"}
+    if code in named:
+        return named[code]
+    if 32 <= code < 127:
+        return chr(code)
+    return "\\x%02x" % code
+
+
+def string_text(data):
+    out = []
+    for code in data:
+        out.append('\\"' if code == 34 else
+                   "'" if code == 39 else char_text(code))
+    return '"' + "".join(out) + '"'
+
+
+def float_text(data):
+    if len(data) == 8:
+        return repr(struct.unpack("<d", data)[0])
+    if len(data) == 4:
+        value = struct.unpack("<f", data)[0]
+        if value != value or value in (float("inf"), float("-inf")):
+            return repr(value)
+        # The shortest text that reads back as the same float.
+        for digits in range(1, 10):
+            text = "%.*g" % (digits, value)
+            if struct.unpack("<f", struct.pack("<f", float(text)))[0] == value:
+                break
+        if not re.search(r"[.en]", text):
+            text += ".0"
+        return text
+    return None
+
+
+def value_bytes(value):
+    """The bytes of a value that may live in a register."""
+    t = strip(value.type)
+    if value.address is not None:
+        try:
+            return bytes(gdb.selected_inferior().read_memory(
+                value.address, t.sizeof))
+        except gdb.MemoryError:
+            return None
+    if t.code == gdb.TYPE_CODE_FLT and t.sizeof in (4, 8):
+        return struct.pack("<f" if t.sizeof == 4 else "<d", float(value))
+    if t.code in (gdb.TYPE_CODE_INT, gdb.TYPE_CODE_ENUM, gdb.TYPE_CODE_BOOL,
+                  gdb.TYPE_CODE_CHAR, gdb.TYPE_CODE_PTR):
+        return (int(value) & ((1 << 8 * t.sizeof) - 1)).to_bytes(
+            t.sizeof, "little")
+    return None
+
+
+def signed(data, is_signed):
+    return int.from_bytes(data, "little", signed=is_signed)
+
+
+class Memory:
+    """Bytes and their definedness, read in one piece per frame."""
+
+    def __init__(self, start, size):
+        self.start = start
+        self.data = bytes(gdb.selected_inferior().read_memory(start, size))
+        out = gdb.execute("monitor get_vbits 0x%x %d" % (start, size),
+                          to_string=True)
+        digits = re.sub(r"[^0-9a-f_]", "", out.split("Address")[0])
+        self.vbits = [digits[i:i + 2] for i in range(0, 2 * size, 2)]
+
+    def has(self, address, size):
+        return self.start <= address and address + size <= \
+            self.start + len(self.data)
+
+    def get(self, address, size):
+        i = address - self.start
+        return self.data[i:i + size], all(
+            v == "00" or v == "__" and WATCHED.get(address + k, False)
+            for k, v in enumerate(self.vbits[i:i + size]))
+
+
+# memcheck watches memory by making it unaddressable, so its V bits cannot
+# be asked for while it is watched; whether each watched byte is defined is
+# kept here instead, from the bits read just before the watch was set.
+WATCHED = {}
+
+
+def read(address, size):
+    """Bytes and whether all are defined, for memory outside a frame."""
+    try:
+        return Memory(address, size).get(address, size)
+    except (gdb.error, gdb.MemoryError):
+        return None, False
+
+
+class Objects:
+    """Every object of the live frames and the globals, by address, so that
+    a pointer is named by what it points at rather than by an address that
+    changes from run to run."""
+
+    def __init__(self):
+        self.starts = {}  # address -> [(size, type, name)]
+        self.arrays = []  # (start, end, element type, name, length)
+
+    def add(self, name, address, t):
+        t = strip(t)
+        self.starts.setdefault(address, []).append((t.sizeof, t, name))
+        if t.code == gdb.TYPE_CODE_ARRAY:
+            low, high = t.range()
+            element = t.target()
+            length = high - low + 1
+            self.arrays.append((address, address + t.sizeof, strip(element),
+                                name, length))
+            for i in range(length):
+                self.add("%s[%d]" % (name, i + low),
+                         address + i * element.sizeof, element)
+        elif t.code in (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION):
+            for field in t.fields():
+                if field.bitsize or not hasattr(field, "bitpos") or \
+                        field.name is None:
+                    continue
+                self.add("%s.%s" % (name, field.name),
+                         address + field.bitpos // 8, field.type)
+
+    def name(self, address, target):
+        target = strip(target)
+        found = self.starts.get(address, [])
+        for size, t, name in found:
+            if str(t) == str(target):
+                return "&" + name
+        # An array's end, one past its last element.
+        for start, end, element, name, length in self.arrays:
+            if address == end and str(element) == str(target):
+                return "&%s[%d]" % (name, length)
+        if found:
+            # A void or char pointer to an object: the whole object.
+            return "&" + max(found, key=lambda f: f[0])[2]
+        for start, end, element, name, length in self.arrays:
+            if start < address < end:
+                return "&%s + %d bytes" % (name, address - start)
+        return None
+
+
+class Reader:
+    """Turns a local's bytes into a value of the model:
+    {"v": text}, {"u": true} for indeterminate, {"p": text} for a pointer,
+    {"a": [...]} for an array, {"s": [[field, value], ...]} for a struct."""
+
+    def __init__(self, objects):
+        self.objects = objects
+
+    def value(self, t, memory, address):
+        t = strip(t)
+        code = t.code
+        if code == gdb.TYPE_CODE_ARRAY:
+            low, high = t.range()
+            element = t.target()
+            if is_char(strip(element)):
+                data, defined = memory.get(address, t.sizeof)
+                end = data.find(b"\0")
+                if end >= 0 and memory.get(address, end + 1)[1]:
+                    return {"v": string_text(data[:end])}
+            return {"a": [self.value(element, memory,
+                                     address + i * element.sizeof)
+                          for i in range(high - low + 1)]}
+        if code in (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION):
+            fields = []
+            for field in t.fields():
+                if field.is_base_class:
+                    name = str(field.type)
+                elif field.name is None or not hasattr(field, "bitpos"):
+                    continue  # a static member
+                else:
+                    name = field.name
+                if field.bitsize:
+                    fields.append([name, self.bits(field, memory, address)])
+                else:
+                    fields.append([name, self.value(
+                        field.type, memory, address + field.bitpos // 8)])
+            return {"s": fields}
+        data, defined = memory.get(address, t.sizeof)
+        if not defined:
+            return {"u": True}
+        return self.scalar(t, data)
+
+    def bits(self, field, memory, address):
+        first = address + field.bitpos // 8
+        last = address + (field.bitpos + field.bitsize - 1) // 8
+        data, defined = memory.get(first, last - first + 1)
+        if not defined:
+            return {"u": True}
+        raw = int.from_bytes(data, "little") >> (field.bitpos % 8)
+        raw &= (1 << field.bitsize) - 1
+        t = strip(field.type)
+        if t.code == gdb.TYPE_CODE_BOOL:
+            return {"v": "true" if raw else "false"}
+        if getattr(t, "is_signed", False) and raw >> (field.bitsize - 1):
+            raw -= 1 << field.bitsize
+        return {"v": str(raw)}
+
+    def scalar(self, t, data):
+        code = t.code
+        if code == gdb.TYPE_CODE_BOOL:
+            return {"v": {0: "false", 1: "true"}.get(data[0], str(data[0]))}
+        if is_char(t):
+            return {"v": "'%s'" % char_text(data[0])}
+        if code == gdb.TYPE_CODE_INT:
+            return {"v": str(signed(data, t.is_signed))}
+        if code == gdb.TYPE_CODE_ENUM:
+            number = signed(data, t.is_signed)
+            for field in t.fields():
+                if field.enumval == number:
+                    return {"v": field.name}
+            return {"v": "(%s) %d" % (t, number)}
+        if code == gdb.TYPE_CODE_FLT:
+            text = float_text(data)
+            if text is None:
+                value = gdb.Value(data, t)
+                text = value.format_string()
+            return {"v": text}
+        if code in (gdb.TYPE_CODE_PTR, gdb.TYPE_CODE_REF,
+                    gdb.TYPE_CODE_RVALUE_REF):
+            return self.pointer(t, int.from_bytes(data, "little"))
+        if code == gdb.TYPE_CODE_MEMBERPTR or code == gdb.TYPE_CODE_METHODPTR:
+            return {"v": gdb.Value(data, t).format_string()}
+        return {"v": "0x" + data[::-1].hex()}
+
+    def pointer(self, t, address):
+        if address == 0:
+            return {"p": "null"}
+        target = strip(t.target())
+        if target.code == gdb.TYPE_CODE_FUNC:
+            block = gdb.block_for_pc(address)
+            if block is not None and block.function is not None and \
+                    block.start == address:
+                return {"p": "&" + short_name(block.function)}
+            return {"p": "elsewhere"}
+        name = self.objects.name(address, target)
+        if name is not None:
+            return {"p": name}
+        if is_char(target):
+            # Most often a string literal, which is no variable's.
+            data, defined = read(address, 64)
+            if data is not None and defined and b"\0" in data:
+                return {"p": "-> " + string_text(data[:data.index(b"\0")])}
+        return {"p": "elsewhere"}
+
+
+def text(value):
+    """A value of the model as the trace prints it."""
+    if "u" in value:
+        return "?"
+    if "v" in value:
+        return value["v"]
+    if "p" in value:
+        return value["p"]
+    if "a" in value:
+        items = [text(v) for v in value["a"]]
+        out = []
+        i = 0
+        while i < len(items):
+            j = i
+            while j < len(items) and items[j] == items[i]:
+                j += 1
+            if j - i >= 10:
+                out.append("%s <repeats %d times>" % (items[i], j - i))
+            else:
+                out += items[i:j]
+            i = j
+        return "{" + ", ".join(out) + "}"
+    return "{" + ", ".join("%s = %s" % (name, text(v))
+                           for name, v in value["s"]) + "}"
+
+
+# ---------------------------------------------------------------- program
+
+def short_name(function):
+    name = function.name
+    return name.split("(")[0] if "(" in name else name
+
+
+class Function:
+    """One function of the program's own source and its columns."""
+
+    def __init__(self, symbol):
+        self.symbol = symbol
+        self.entry = int(symbol.value().address)
+        self.block = gdb.block_for_pc(self.entry)
+        while self.block.function is None:
+            self.block = self.block.superblock
+        self.end = self.block.end
+        self.name = short_name(symbol)
+
+    def columns(self, pcs):
+        """Parameters first, then the locals of every block, by line."""
+        blocks = {}
+        for pc in pcs:
+            block = gdb.block_for_pc(pc)
+            while block is not None:
+                blocks[(block.start, block.end)] = block
+                if block.function is not None:
+                    break
+                block = block.superblock
+        symbols = []
+        seen = set()
+        for key in sorted(blocks):
+            for sym in blocks[key]:
+                if (sym.is_argument or sym.is_variable) and \
+                        (sym.name, sym.line, key) not in seen:
+                    seen.add((sym.name, sym.line, key))
+                    symbols.append((sym, blocks[key]))
+        symbols.sort(key=lambda s: (not s[0].is_argument, s[0].line))
+        names = [s.name for s, b in symbols]
+        self.cols = []
+        for sym, block in symbols:
+            name = sym.name
+            if names.count(name) > 1:
+                name = "%s (line %d)" % (name, sym.line)
+            self.cols.append({"sym": sym, "block": block, "name": name})
+
+
+class Program:
+    def __init__(self):
+        main = gdb.lookup_global_symbol("main")
+        if main is None or not main.is_function:
+            if gdb.lookup_static_symbol("main") is None and \
+                    gdb.parse_and_eval("&main") is None:
+                raise Refused("has no main")
+            raise Refused("has no debug information: build it with -g -O0")
+        self.symtab = main.symtab
+        producer = self.symtab.producer or ""
+        if re.search(r"(^| )-O(?!0\b)[0-9sgz]*|-Ofast", producer):
+            raise Refused("is an optimised build, whose locals may be "
+                          "optimised away: build it with -g -O0")
+        self.filename = self.symtab.filename
+        functions = []
+        for block in (self.symtab.global_block(), self.symtab.static_block()):
+            for sym in block:
+                if sym.is_function and sym.symtab is not None and \
+                        sym.symtab.filename == self.filename:
+                    functions.append(Function(sym))
+        self.functions = {f.entry: f for f in functions}
+        self.main = self.functions[int(main.value().address)]
+        self.globals = []
+        for block in (self.symtab.global_block(), self.symtab.static_block()):
+            for sym in block:
+                if sym.is_variable and sym.symtab is not None and \
+                        sym.symtab.filename == self.filename:
+                    self.globals.append(sym)
+        self.globals.sort(key=lambda s: s.line)
+
+    def function_at(self, pc):
+        block = gdb.block_for_pc(pc)
+        while block is not None and block.function is None:
+            block = block.superblock
+        if block is None:
+            return None
+        return self.functions.get(block.start)
+
+
+# ---------------------------------------------------------------- the run
+
+class Call:
+    """A frame of one of the program's own functions, from call to return."""
+
+    def __init__(self, run, frame, function, parent):
+        self.frame = frame
+        self.function = function
+        self.parent = parent
+        self.id = len(run.calls)
+        self.step = parent.current["step"] if parent and parent.current \
+            else None
+        self.depth = 0 if parent is None else parent.depth + 1
+        self.rows = []
+        self.current = None
+        self.substeps = 0
+        self.snapshot = None
+        self.result = None
+        self.returned = False
+        self.watches = []
+
+    def label(self, objects_run):
+        same = [c for c in objects_run.stack if c.function is self.function]
+        if len(same) < 2:
+            return self.function.name
+        return "%s#%d" % (self.function.name, same.index(self) + 1)
+
+
+class Watch(gdb.Breakpoint):
+    """An access watchpoint on one array element; it only records."""
+
+    def __init__(self, run, name, address, t):
+        self.run = run
+        self.element_name = name
+        self.address = address
+        self.element_type = t
+        self.last = run.element_bytes(address, t.sizeof)
+        defined = read(address, t.sizeof)[1]
+        self.defined_before = defined
+        for k in range(t.sizeof):
+            WATCHED[address + k] = defined
+        super().__init__("*(%s *) 0x%x" % (t, address), gdb.BP_WATCHPOINT,
+                         gdb.WP_ACCESS, internal=True)
+
+    def stop(self):
+        self.run.pending.append(("access", self))
+        return True
+
+
+class Finish(gdb.FinishBreakpoint):
+    def __init__(self, run, call):
+        super().__init__(call.frame, internal=True)
+        self.run = run
+        self.call = call
+
+    # gdb must not talk to valgrind from inside a stop handler: the handler
+    # notes the event, stops, and the loop deals with it.
+    def stop(self):
+        value = self.return_value
+        data = None if value is None else value_bytes(value)
+        self.run.pending.append(("return", self.call, value, data))
+        return True
+
+    def out_of_scope(self):
+        pass
+
+
+# AT&T syntax: the destination is the last operand.
+READS_ONLY = re.compile(r"^(cmp|test|ucomis|comis|push|bt|jmp|call)")
+
+
+class Run:
+    def __init__(self, program):
+        self.program = program
+        self.calls = []
+        self.stack = []
+        self.rows = 0
+        self.accesses = []
+        self.output = []
+        self.watches = []
+        self.watched_elements = 0
+        self.unwatched = []
+        self.events = []
+        self.end = None
+        self.exit_call = None
+        self.in_syscall = False
+        self.pending = []
+        self.after_access = False
+        self.objects = None
+
+    # -- reading the state
+
+    def live_objects(self):
+        objects = Objects()
+        ambiguous = self.ambiguous_names()
+        for sym in self.program.globals:
+            try:
+                value = sym.value()
+            except gdb.error:
+                continue
+            if value.address is not None:
+                name = ("::" + sym.name) if sym.name in ambiguous else sym.name
+                objects.add(name, int(value.address), value.type)
+        for call in self.stack:
+            prefix = ""
+            if any(c.function is not call.function for c in self.stack
+                   if any(col["sym"].name in ambiguous
+                          for col in c.function.cols)) or \
+                    call.label(self) != call.function.name:
+                prefix = call.label(self) + "::"
+            for col in call.function.cols:
+                sym = col["sym"]
+                if strip(sym.type).code in (gdb.TYPE_CODE_REF,
+                                            gdb.TYPE_CODE_RVALUE_REF):
+                    continue  # a reference is no object of its own
+                try:
+                    value = call.frame.read_var(sym, col["block"])
+                except (gdb.error, ValueError, RuntimeError):
+                    continue
+                if value.address is None:
+                    continue
+                name = (prefix if sym.name in ambiguous or
+                        "#" in prefix else "") + sym.name
+                objects.add(name, int(value.address), value.type)
+        return objects
+
+    def ambiguous_names(self):
+        seen = {}
+        for sym in self.program.globals:
+            seen.setdefault(sym.name, set()).add("::")
+        for call in self.stack:
+            for col in call.function.cols:
+                seen.setdefault(col["sym"].name, set()).add(
+                    call.label(self))
+        return {name for name, where in seen.items() if len(where) > 1}
+
+    def snapshot(self, call, line, pc, after=True):
+        """The values of a frame's locals after the line that started at pc:
+        "-" for those not declared by then or whose block it is not in."""
+        objects = self.live_objects()
+        reader = Reader(objects)
+        frame = call.frame
+        places = []
+        for col in call.function.cols:
+            sym, block = col["sym"], col["block"]
+            visible = block.start <= pc < block.end and \
+                (sym.is_argument or sym.line < line or
+                 sym.line == line and after)
+            places.append(None)
+            if not visible:
+                continue
+            try:
+                value = frame.read_var(sym, block)
+            except (gdb.error, ValueError, RuntimeError):
+                places[-1] = ("gone", None)
+                continue
+            places[-1] = ("value", value)
+        addressed = [v.address for kind, v in filter(None, places)
+                     if kind == "value" and v.address is not None and
+                     strip(v.type).code not in (gdb.TYPE_CODE_REF,
+                                                gdb.TYPE_CODE_RVALUE_REF)]
+        memory = None
+        if addressed:
+            low = min(int(a) for a in addressed)
+            high = max(int(v.address) + strip(v.type).sizeof
+                       for kind, v in filter(None, places)
+                       if kind == "value" and v.address is not None and
+                       strip(v.type).code not in (gdb.TYPE_CODE_REF,
+                                                  gdb.TYPE_CODE_RVALUE_REF))
+            memory = Memory(low, high - low)
+        values = []
+        for place in places:
+            if place is None:
+                values.append({"v": "-", "absent": True})
+                continue
+            kind, value = place
+            if kind == "gone":
+                values.append({"v": "(optimised out)"})
+                continue
+            try:
+                values.append(self.show(reader, value, memory))
+            except (gdb.error, gdb.MemoryError):
+                # A reference not bound yet points nowhere readable.
+                values.append({"u": True})
+        return values
+
+    def show(self, reader, value, memory):
+        t = strip(value.type)
+        if t.code in (gdb.TYPE_CODE_REF, gdb.TYPE_CODE_RVALUE_REF):
+            target = value.referenced_value()
+            if target.address is None:
+                return {"v": target.format_string()}
+            address = int(target.address)
+            size = strip(target.type).sizeof
+            where = memory if memory and memory.has(address, size) else None
+            if where is None:
+                try:
+                    where = Memory(address, size)
+                except gdb.error:
+                    return {"v": target.format_string()}
+            return reader.value(target.type, where, address)
+        if value.address is None:
+            if value.is_optimized_out:
+                return {"v": "(optimised out)"}
+            data = value_bytes(value)
+            return {"v": value.format_string()} if data is None else \
+                reader.scalar(t, data)
+        address = int(value.address)
+        if memory is None or not memory.has(address, t.sizeof):
+            memory = Memory(address, t.sizeof)
+        return reader.value(t, memory, address)
+
+    def globals_now(self):
+        reader = Reader(self.live_objects())
+        values = []
+        for sym in self.program.globals:
+            try:
+                value = sym.value()
+                values.append(self.show(reader, value, None))
+            except gdb.error:
+                values.append({"v": "?"})
+        return values
+
+    def element_bytes(self, address, size):
+        try:
+            return bytes(gdb.selected_inferior().read_memory(address, size))
+        except gdb.MemoryError:
+            return None
+
+    # -- frames
+
+    def own_frames(self):
+        """The frames of the program's own functions, outermost first."""
+        frames = []
+        frame = gdb.newest_frame()
+        newest = True
+        while frame is not None:
+            # A caller's pc is its return address, which lies past the end
+            # of a function whose last act is a call that never returns.
+            function = self.program.function_at(frame.pc() - (not newest))
+            newest = False
+            if function is not None:
+                frames.append((frame, function))
+            try:
+                frame = frame.older()
+            except gdb.error:
+                break
+        return frames[::-1]
+
+    def reconcile(self):
+        frames = self.own_frames()
+        keep = 0
+        while keep < len(self.stack) and keep < len(frames) and \
+                self.stack[keep].frame == frames[keep][0]:
+            keep += 1
+        while len(self.stack) > keep:
+            self.close(self.stack[-1])
+        for frame, function in frames[keep:]:
+            self.open(frame, function)
+
+    def open(self, frame, function):
+        parent = self.stack[-1] if self.stack else None
+        call = Call(self, frame, function, parent)
+        self.calls.append(call)
+        self.stack.append(call)
+        call.entry_values = None
+        if parent is not None:
+            call.finish = Finish(self, call)
+        else:
+            call.finish = Finish(self, call) if function is \
+                self.program.main else None
+        call.args = []
+        call.pointers = []
+        call.first = True
+        self.arm(call)
+
+    def close(self, call):
+        """The frame is gone: its last row keeps the values read at its
+        start."""
+        if call.current is not None:
+            call.current["values"] = call.snapshot
+            call.current["globals"] = call.globals_snapshot
+            call.current = None
+        for watch in call.watches:
+            if watch.is_valid():
+                watch.delete()
+            for k in range(watch.element_type.sizeof):
+                WATCHED.pop(watch.address + k, None)
+            self.watches.remove(watch)
+            self.watched_elements -= 1
+        call.watches = []
+        if call.finish is not None and call.finish.is_valid():
+            call.finish.delete()
+        call.finish = None
+        self.stack.remove(call)
+
+    def returned(self, call, value, data):
+        if call not in self.stack:
+            return
+        if value is not None:
+            reader = Reader(self.live_objects_without(call))
+            call.result = reader.scalar(strip(value.type), data) \
+                if data is not None else {"v": value.format_string()}
+        call.returned = True
+        call.return_values = self.pointees(call)
+        self.close(call)
+
+    def live_objects_without(self, call):
+        saved = self.stack
+        self.stack = [c for c in saved if c is not call]
+        try:
+            return self.live_objects()
+        finally:
+            self.stack = saved
+
+    def pointees(self, call):
+        """The values behind the pointers the call was given, read where
+        they pointed on entry: the routine may move its own copies."""
+        reader = Reader(self.live_objects_without(call))
+        shown = []
+        for name, address, target in call.pointers:
+            size = target.sizeof
+            try:
+                memory = Memory(address, size)
+            except gdb.error:
+                shown.append("*%s = (unreadable)" % name)
+                continue
+            shown.append("*%s = %s" % (name, text(
+                reader.value(target, memory, address))))
+        return ", ".join(shown) or "-"
+
+    def arm(self, call):
+        for col in call.function.cols:
+            sym = col["sym"]
+            t = strip(sym.type)
+            if t.code != gdb.TYPE_CODE_ARRAY:
+                continue
+            try:
+                value = call.frame.read_var(sym, col["block"])
+            except (gdb.error, ValueError, RuntimeError):
+                continue
+            if value.address is None:
+                continue
+            self.arm_array(call, sym.name, int(value.address), t,
+                           call.watches)
+
+    def arm_array(self, call, name, address, t, into):
+        leaves = []
+
+        def flatten(name, address, t):
+            t = strip(t)
+            if t.code == gdb.TYPE_CODE_ARRAY:
+                low, high = t.range()
+                for i in range(high - low + 1):
+                    flatten("%s[%d]" % (name, i + low),
+                            address + i * strip(t.target()).sizeof,
+                            t.target())
+            else:
+                leaves.append((name, address, t))
+        flatten(name, address, t)
+        if len(leaves) > WATCH_ARRAY_MAX or \
+                self.watched_elements + len(leaves) > WATCH_TOTAL_MAX:
+            if name not in self.unwatched:
+                self.unwatched.append(name)
+            return
+        for leaf_name, leaf_address, leaf_type in leaves:
+            watch = Watch(self, leaf_name, leaf_address, leaf_type)
+            watch.call = call
+            into.append(watch)
+            self.watches.append(watch)
+            self.watched_elements += 1
+
+    # -- events
+
+    def current_step(self):
+        for call in reversed(self.stack):
+            if call.current is not None:
+                return call.current["step"]
+        return None
+
+    def element_label(self, watch):
+        call = getattr(watch, "call", None)
+        if call is None or call is self.stack[0] and len(
+                [c for c in self.stack if c.function is call.function]) < 2 \
+                and watch.element_name.split("[")[0] not in \
+                self.ambiguous_names():
+            return watch.element_name
+        return "%s::%s" % (call.label(self), watch.element_name)
+
+    def access(self, reported):
+        try:
+            kinds = self.access_kinds(reported)
+        except gdb.error:
+            kinds = None
+        step = self.current_step()
+        pc = gdb.newest_frame().pc()
+        line = gdb.find_pc_line(pc - 1)
+        own = line.symtab is not None and \
+            line.symtab.filename == self.program.filename
+        for watch in list(self.watches):
+            now = self.element_bytes(watch.address, watch.element_type.sizeof)
+            if watch is reported:
+                seen = kinds or (["write"] if now != watch.last else ["read"])
+            elif now != watch.last:
+                seen = ["write"]  # one store that spans several elements
+            else:
+                continue
+            if "write" in seen:
+                watch = self.rewatch(watch)
+            defined = WATCHED.get(watch.address, False)
+            for kind in seen:
+                data = watch.last if kind == "read" and "write" in seen \
+                    else now
+                value = {"v": "?"} if data is None else \
+                    {"u": True} if kind == "write" and not defined or \
+                    kind == "read" and not watch.defined_before else \
+                    Reader(Objects()).scalar(strip(watch.element_type), data)
+                self.accesses.append({
+                    "step": step, "element": self.element_label(watch),
+                    "access": kind, "value": text(value),
+                    "line": line.line if own else None})
+            watch.last = now
+            watch.defined_before = defined
+
+    def rewatch(self, watch):
+        """Sets a written element's watch anew, reading whether what was
+        written is defined while it is not watched."""
+        call = watch.call
+        watch.delete()
+        for k in range(watch.element_type.sizeof):
+            WATCHED.pop(watch.address + k, None)
+        fresh = Watch(self, watch.element_name, watch.address,
+                      watch.element_type)
+        fresh.call = call
+        self.watches[self.watches.index(watch)] = fresh
+        call.watches[call.watches.index(watch)] = fresh
+        return fresh
+
+    def access_kinds(self, watch):
+        """Read or write, from the instruction that made the access: a
+        store of the value already there changes nothing to compare."""
+        pc = gdb.newest_frame().pc()
+        arch = gdb.newest_frame().architecture()
+        start = gdb.find_pc_line(pc - 1).pc
+        if not start or pc - start > 4096:
+            return None
+        instructions = arch.disassemble(start, pc - 1)
+        last = [i for i in instructions if i["addr"] + i["length"] == pc]
+        if not last:
+            return None
+        asm = last[0]["asm"].split("#")[0].strip()
+        parts = asm.split(None, 1)
+        mnemonic = parts[0]
+        operands = re.split(r",(?![^(]*\))", parts[1]) if len(parts) > 1 \
+            else []
+        if not any("(" in o for o in operands):
+            return None
+        if READS_ONLY.match(mnemonic):
+            return ["read"]
+        if "(" in operands[-1]:
+            if mnemonic.startswith(("mov", "stos", "set", "cvt", "pop",
+                                    "lea")) or len(operands) > 1 and \
+                    mnemonic.startswith(("vmov", "movs", "movap", "movup")):
+                return ["write"]
+            return ["read", "write"]
+        return ["read"]
+
+    def write_call(self):
+        self.in_syscall = not self.in_syscall
+        if not self.in_syscall:
+            return
+        frame = gdb.newest_frame()
+        fd = int(frame.read_register("rdi"))
+        buf = int(frame.read_register("rsi"))
+        count = int(frame.read_register("rdx"))
+        if fd not in (1, 2) or count <= 0:
+            return
+        try:
+            data = bytes(gdb.selected_inferior().read_memory(
+                buf, min(count, 1 << 16)))
+        except gdb.MemoryError:
+            return
+        stream = "stdout" if fd == 1 else "stderr"
+        step = self.current_step()
+        if self.output and self.output[-1]["step"] == step and \
+                self.output[-1]["stream"] == stream:
+            self.output[-1]["data"] += data.decode("latin-1")
+        else:
+            self.output.append({"step": step, "stream": stream,
+                                "data": data.decode("latin-1")})
+
+    def line_stop(self):
+        self.reconcile()
+        call = self.stack[-1]
+        frame = gdb.newest_frame()
+        call.frame = frame
+        pc = frame.pc()
+        line = gdb.find_pc_line(pc).line
+        current = call.current
+        # valgrind reports a watched access before the instruction ends, so
+        # the breakpoint where it stopped can be reported again after it.
+        again = self.after_access and pc == call.last_pc
+        self.after_access = False
+        if current is not None and current["line"] == line and \
+                (pc > call.last_pc or again):
+            call.last_pc = pc
+            return  # the same line, going on
+        values = self.snapshot(call, line, pc, after=False)
+        globals_now = self.globals_now() if self.program.globals else []
+        if current is not None:
+            current["values"] = self.snapshot(call, current["line"],
+                                              current["pc"])
+            current["globals"] = globals_now
+        if call.first:
+            call.first = False
+            call.args = [(col["name"], values[i])
+                         for i, col in enumerate(call.function.cols)
+                         if col["sym"].is_argument]
+            for i, col in enumerate(call.function.cols):
+                sym = col["sym"]
+                t = strip(sym.type)
+                if sym.is_argument and t.code == gdb.TYPE_CODE_PTR:
+                    try:
+                        address = int(frame.read_var(sym, col["block"]))
+                    except (gdb.error, ValueError, RuntimeError):
+                        continue
+                    if address:
+                        call.pointers.append((col["name"], address,
+                                              strip(t.target())))
+            call.entry_values = self.pointees(call)
+        if self.rows >= CONFIG["steps"]:
+            self.end = {"how": "cap", "rows": self.rows}
+            call.current = None
+            return
+        self.rows += 1
+        if call.parent is None:
+            step = str(len(call.rows) + 1)
+        else:
+            step = "%s.%d" % (call.step, len(call.rows) + 1)
+        row = {"step": step, "line": line, "pc": pc, "values": values,
+               "globals": globals_now}
+        call.rows.append(row)
+        call.current = row
+        call.last_pc = pc
+        call.snapshot = values
+        call.globals_snapshot = globals_now
+
+
+def own_line_addresses(program):
+    """Where each line of the program's own functions starts, after the
+    prologue, which sets up the frame that the locals are read from."""
+    pcs = {}
+    for function in program.functions.values():
+        # gdb's own choice of the first line past the prologue.
+        probe = gdb.Breakpoint(function=function.symbol.name, internal=True)
+        start = min(loc.address for loc in probe.locations) \
+            if probe.locations else function.entry
+        probe.delete()
+        function.body = start
+        pcs[function] = []
+    table = program.symtab.linetable()
+    for entry in table:
+        if entry.line <= 0:
+            continue
+        function = program.function_at(entry.pc)
+        if function is None or entry.pc < function.body:
+            continue
+        pcs[function].append(entry.pc)
+    return pcs
+
+
+def trace():
+    gdb.execute("set confirm off")
+    gdb.execute("set pagination off")
+    gdb.execute("set width unlimited")
+    gdb.execute("set debuginfod enabled off")
+    gdb.execute("set breakpoint always-inserted on")
+    # main has a caller, which a FinishBreakpoint on main needs.
+    gdb.execute("set backtrace past-main on")
+    gdb.execute("set python print-stack %s" % ("full" if os.environ.get("TRACE_DEBUG") else "none"))
+    try:
+        gdb.execute("target remote | " + CONFIG["vgdb"], to_string=True)
+    except gdb.error as error:
+        raise Refused("could not start under valgrind: %s" % error)
+    program = Program()
+    pcs = own_line_addresses(program)
+    for function, addresses in pcs.items():
+        function.columns(addresses)
+    run = Run(program)
+    lines = set()
+    line_numbers = set()
+    for addresses in pcs.values():
+        for pc in addresses:
+            if pc not in lines:
+                lines.add(pc)
+                line_numbers.add(gdb.Breakpoint("*0x%x" % pc,
+                                                internal=True).number)
+    exits = []
+    for name in ("exit", "_exit", "_Exit"):
+        try:
+            exits.append(gdb.Breakpoint(name, internal=True))
+        except gdb.error:
+            pass
+    gdb.execute("catch syscall write")
+    catch = max(b.number for b in gdb.breakpoints())
+
+    stop = {}
+
+    def on_stop(event):
+        stop["event"] = event
+
+    def on_exit(event):
+        stop["exit"] = event
+    gdb.events.stop.connect(on_stop)
+    gdb.events.exited.connect(on_exit)
+
+    # A run that takes too long is interrupted like one typed ^C at.
+    deadline = time.monotonic() + CONFIG["timeout"]
+    timer = threading.Timer(CONFIG["timeout"],
+                            lambda: os.kill(os.getpid(), signal.SIGINT))
+    timer.daemon = True
+    timer.start()
+    reached_main = False
+    compdir = None
+    while run.end is None:
+        stop.clear()
+        try:
+            gdb.execute("continue", to_string=True)
+        except gdb.error as error:
+            if "exit" not in stop:
+                raise Refused("gdb: %s" % error)
+        if "exit" in stop:
+            event = stop["exit"]
+            if hasattr(event, "exit_code"):
+                run.end = {"how": "exit", "status": event.exit_code}
+            else:
+                run.end = {"how": "killed"}
+            break
+        event = stop.get("event")
+        if run.pending:
+            for item in run.pending:
+                if item[0] == "return":
+                    run.returned(*item[1:])
+                else:
+                    run.access(item[1])
+                    run.after_access = True
+            run.pending = []
+            # A watchpoint can trigger on the last instruction of a line,
+            # and gdb then reports both in one stop.
+            if isinstance(event, gdb.BreakpointEvent) and any(
+                    b.is_valid() and b.number in line_numbers
+                    for b in event.breakpoints):
+                run.line_stop()
+            continue
+        if isinstance(event, gdb.SignalEvent):
+            name = event.stop_signal
+            if name == "SIGTRAP":
+                continue  # memcheck reporting an error of the program
+            if name == "SIGINT" and time.monotonic() >= deadline - 0.5:
+                run.end = {"how": "timeout", "seconds": CONFIG["timeout"]}
+                break
+            frames = run.own_frames()
+            where = None
+            if frames:
+                frame, function = frames[-1]
+                where = {"function": function.name,
+                         "line": frame.find_sal().line}
+            run.end = {"how": "signal", "signal": name, "where": where}
+            break
+        if isinstance(event, gdb.BreakpointEvent):
+            hit = [b for b in event.breakpoints if b.is_valid()]
+            if not hit:
+                continue
+            numbers = [b.number for b in hit]
+            if catch in numbers:
+                run.write_call()
+                continue
+            if any(b in exits for b in hit):
+                if run.exit_call is not None or \
+                        run.calls and run.calls[0].returned:
+                    continue  # exit's own _exit, or the exit after main
+                frames = run.own_frames()
+                frame = frames[-1][0] if frames else None
+                run.exit_call = {
+                    "status": signed(int(gdb.newest_frame().read_register(
+                        "rdi")).to_bytes(8, "little")[:4], True),
+                    "function": frames[-1][1].name if frames else None,
+                    "line": frame.find_sal().line if frame else None,
+                    "step": run.current_step()}
+                continue
+            if not reached_main:
+                reached_main = True
+                compdir = info_source()
+            run.line_stop()
+            continue
+    timer.cancel()
+    if not reached_main:
+        raise Refused("never reached main")
+    if run.end["how"] in ("exit", "killed") and run.exit_call is None:
+        main_call = run.calls[0] if run.calls else None
+        if main_call is not None and main_call.returned:
+            run.end["main"] = main_call.result
+    if run.exit_call is not None:
+        run.end["exit_call"] = run.exit_call
+    for call in list(run.stack):
+        run.close(call)
+    try:
+        gdb.execute("kill", to_string=True)
+    except gdb.error:
+        pass
+    result = model(program, run)
+    result["source"]["compdir"] = compdir
+    return result
+
+
+def model(program, run):
+    def fn(function):
+        return {"name": function.name,
+                "columns": [{"name": c["name"], "type": str(c["sym"].type),
+                             "argument": c["sym"].is_argument}
+                            for c in function.cols]}
+    calls = []
+    for call in run.calls:
+        calls.append({
+            "id": call.id, "function": call.function.name,
+            "parent": call.parent.id if call.parent else None,
+            "step": call.step, "depth": call.depth,
+            "args": [[name, text(v)] for name, v in call.args],
+            "entry": call.entry_values or "-",
+            "return": getattr(call, "return_values", None),
+            "result": None if call.result is None else text(call.result),
+            "returned": call.returned,
+            "rows": [{"step": r["step"], "line": r["line"],
+                      "values": r["values"], "globals": r.get("globals", [])}
+                     for r in call.rows]})
+    functions = {}
+    for call in run.calls:
+        functions[call.function.name] = fn(call.function)
+    functions.setdefault(program.main.name, fn(program.main))
+    return {
+        "source": {"filename": program.filename},
+        "functions": functions,
+        "globals": [{"name": s.name, "type": str(s.type)}
+                    for s in program.globals],
+        "calls": calls,
+        "accesses": run.accesses,
+        "unwatched": run.unwatched,
+        "output": run.output,
+        "end": run.end,
+        "rows": run.rows,
+    }
+
+
+def info_source():
+    try:
+        out = gdb.execute("info source", to_string=True)
+    except gdb.error:
+        return None
+    found = re.search(r"^Compilation directory is (.*)$", out, re.M)
+    return found.group(1) if found else None
+
+
+def main():
+    result = {}
+    try:
+        result = trace()
+    except Refused as refused:
+        result = {"error": str(refused)}
+    except Exception as error:  # noqa: BLE001 - reported, never a traceback
+        if os.environ.get("TRACE_DEBUG"):
+            import traceback
+            with open(CONFIG["out"] + ".debug", "w") as debug:
+                traceback.print_exc(file=debug)
+        result = {"error": "could not be traced: %s: %s"
+                  % (type(error).__name__, error)}
+    with open(CONFIG["out"], "w") as out:
+        json.dump(result, out)
+
+
+main()
