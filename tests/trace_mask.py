@@ -8,18 +8,19 @@ import re
 import sys
 
 CELL = re.compile(r"(?:\\\||[^|])+")  # a cell may hold an escaped "|"
-code_columns = set()
+header = None  # the column names of the table being read
 for line in sys.stdin.read().splitlines():
     if not line.startswith("|"):
-        code_columns = set()
+        header = None
         print(line)
         continue
+    if re.fullmatch(r"\|(-+:?\|)+", line):
+        print(line)  # a header's rule
+        continue
     cells = [c.strip() for c in CELL.findall(line.strip().strip("|"))]
-    if not code_columns and not line.startswith("|-"):
-        code_columns = {i for i, c in enumerate(cells) if c == "code"}
-        if not code_columns:
-            code_columns = {-1}
+    if header is None:
+        header = cells
     else:
-        cells = ["..." if i in code_columns else c
+        cells = ["..." if i < len(header) and header[i] == "code" else c
                  for i, c in enumerate(cells)]
     print("| " + " | ".join(cells) + " |")

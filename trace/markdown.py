@@ -15,10 +15,6 @@ def code(text):
     return fence + text + fence
 
 
-def dash_or_code(text):
-    return "-" if text == "-" else code(text)
-
-
 def value(v):
     if "u" in v:
         return "?"
@@ -97,7 +93,14 @@ def steps_table(function, rows, lines):
 
 def call_text(call):
     return "%s(%s)" % (call["function"], ", ".join(
-        "%s = %s" % (name, v) for name, v in call["args"]))
+        "%s = %s" % (name, text(v)) for name, v in call["args"]))
+
+
+def pointees(values):
+    """What a call's pointers pointed at, or "-" for a call given none."""
+    if not values:
+        return "-"
+    return code(", ".join("*%s = %s" % (name, text(v)) for name, v in values))
 
 
 def ending(end):
@@ -137,13 +140,9 @@ def render(model, name, lines):
     calls = model["calls"]
     main_name = calls[0]["function"] if calls else "main"
     out = ["# " + heading(name), ""]
-    order = [main_name] + [c["function"] for c in calls
-                           if c["function"] != main_name]
-    seen = []
-    for function in order:
-        if function in seen:
-            continue
-        seen.append(function)
+    # main first, then each routine in the order of its first call.
+    for function in dict.fromkeys([main_name] +
+                                  [c["function"] for c in calls]):
         columns = functions[function]["columns"]
         out += ["## Locals of %s" % function, ""]
         out += table(["local", "type"],
@@ -163,13 +162,14 @@ def render(model, name, lines):
         out += ["## Calls", ""]
         body = []
         for call in routines:
+            if call["returned"]:
+                after = pointees(call["return"])
+                result = "-" if call["result"] is None \
+                    else code(text(call["result"]))
+            else:
+                after = result = "never returned"
             body.append([call["step"] or "-", code(call_text(call)),
-                         dash_or_code(call["entry"]),
-                         dash_or_code(call["return"]) if call["returned"]
-                         else "never returned",
-                         code(call["result"]) if call["result"] is not None
-                         else ("-" if call["returned"]
-                               else "never returned")])
+                         pointees(call["entry"]), after, result])
         out += table(["step", "call", "on entry", "on return", "result"],
                      body, right=(0,))
         out.append("")
@@ -193,7 +193,7 @@ def render(model, name, lines):
     out += ["## Accesses to array elements", ""]
     out += table(["step", "element", "access", "value", "line", "code"],
                  [[a["step"] or "-", code(a["element"]), a["access"],
-                   code(a["value"]),
+                   code(text(a["value"])),
                    str(a["line"]) if a["line"] else "-",
                    source_line(lines, a["line"])]
                   for a in model["accesses"]], right=(0, 3, 4))

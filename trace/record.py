@@ -287,32 +287,6 @@ class Reader:
         return {"p": "elsewhere"}
 
 
-def text(value):
-    """A value of the model as the trace prints it."""
-    if "u" in value:
-        return "?"
-    if "v" in value:
-        return value["v"]
-    if "p" in value:
-        return value["p"]
-    if "a" in value:
-        items = [text(v) for v in value["a"]]
-        out = []
-        i = 0
-        while i < len(items):
-            j = i
-            while j < len(items) and items[j] == items[i]:
-                j += 1
-            if j - i >= 10:
-                out.append("%s <repeats %d times>" % (items[i], j - i))
-            else:
-                out += items[i:j]
-            i = j
-        return "{" + ", ".join(out) + "}"
-    return "{" + ", ".join("%s = %s" % (name, text(v))
-                           for name, v in value["s"]) + "}"
-
-
 # ---------------------------------------------------------------- program
 
 def short_name(function):
@@ -326,10 +300,6 @@ class Function:
     def __init__(self, symbol):
         self.symbol = symbol
         self.entry = int(symbol.value().address)
-        self.block = gdb.block_for_pc(self.entry)
-        while self.block.function is None:
-            self.block = self.block.superblock
-        self.end = self.block.end
         self.name = short_name(symbol)
 
     def columns(self, pcs):
@@ -364,9 +334,10 @@ class Program:
     def __init__(self):
         main = gdb.lookup_global_symbol("main")
         if main is None or not main.is_function:
-            if gdb.lookup_static_symbol("main") is None and \
-                    gdb.parse_and_eval("&main") is None:
-                raise Refused("has no main")
+            try:
+                gdb.parse_and_eval("&main")
+            except gdb.error:
+                raise Refused("has no main") from None
             raise Refused("has no debug information: build it with -g -O0")
         self.symtab = main.symtab
         producer = self.symtab.producer or ""
@@ -408,20 +379,28 @@ class Call:
         self.frame = frame
         self.function = function
         self.parent = parent
-        self.id = len(run.calls)
         self.step = parent.current["step"] if parent and parent.current \
             else None
-        self.depth = 0 if parent is None else parent.depth + 1
         self.rows = []
         self.current = None
-        self.substeps = 0
+        self.last_pc = None
         self.snapshot = None
+        self.globals_snapshot = None
+        self.first = True
+        self.args = []
+        self.pointers = []  # (name, address, pointee type) on entry
+        self.entry_values = []
+        self.return_values = None
         self.result = None
         self.returned = False
         self.watches = []
+        # main's own return is how the run ends; gdb can only catch it
+        # with the frame that main's caller has under past-main.
+        self.finish = Finish(run, self) if parent is not None or \
+            function is run.program.main else None
 
-    def label(self, objects_run):
-        same = [c for c in objects_run.stack if c.function is self.function]
+    def label(self, run):
+        same = [c for c in run.stack if c.function is self.function]
         if len(same) < 2:
             return self.function.name
         return "%s#%d" % (self.function.name, same.index(self) + 1)
@@ -446,6 +425,12 @@ class Watch(gdb.Breakpoint):
     def stop(self):
         self.run.pending.append(("access", self))
         return True
+
+    def forget(self):
+        if self.is_valid():
+            self.delete()
+        for k in range(self.element_type.sizeof):
+            WATCHED.pop(self.address + k, None)
 
 
 class Finish(gdb.FinishBreakpoint):
@@ -481,13 +466,11 @@ class Run:
         self.watches = []
         self.watched_elements = 0
         self.unwatched = []
-        self.events = []
         self.end = None
         self.exit_call = None
         self.in_syscall = False
         self.pending = []
         self.after_access = False
-        self.objects = None
 
     # -- reading the state
 
@@ -503,12 +486,6 @@ class Run:
                 name = ("::" + sym.name) if sym.name in ambiguous else sym.name
                 objects.add(name, int(value.address), value.type)
         for call in self.stack:
-            prefix = ""
-            if any(c.function is not call.function for c in self.stack
-                   if any(col["sym"].name in ambiguous
-                          for col in c.function.cols)) or \
-                    call.label(self) != call.function.name:
-                prefix = call.label(self) + "::"
             for col in call.function.cols:
                 sym = col["sym"]
                 if strip(sym.type).code in (gdb.TYPE_CODE_REF,
@@ -520,10 +497,21 @@ class Run:
                     continue
                 if value.address is None:
                     continue
-                name = (prefix if sym.name in ambiguous or
-                        "#" in prefix else "") + sym.name
-                objects.add(name, int(value.address), value.type)
+                objects.add(self.qualified(call, sym.name, ambiguous),
+                            int(value.address), value.type)
         return objects
+
+    def qualified(self, call, name, ambiguous):
+        """A local's name, with its frame's where it could be taken for
+        another frame's or a global: "main::b", "fact#2::n"."""
+        label = call.label(self)
+        shared = name in ambiguous and any(
+            c.function is not call.function and
+            any(col["sym"].name in ambiguous for col in c.function.cols)
+            for c in self.stack)
+        if shared or "#" in label:
+            return label + "::" + name
+        return name
 
     def ambiguous_names(self):
         seen = {}
@@ -535,55 +523,51 @@ class Run:
                     call.label(self))
         return {name for name, where in seen.items() if len(where) > 1}
 
-    def snapshot(self, call, line, pc, after=True):
-        """The values of a frame's locals after the line that started at pc:
-        "-" for those not declared by then or whose block it is not in."""
-        objects = self.live_objects()
-        reader = Reader(objects)
+    def snapshots(self, call, views):
+        """The values of a frame's locals as each view (line, pc, after)
+        sees them, from one read of the frame: "-" for a local not declared
+        by the line that started at pc (counting the line's own
+        declarations only after it ran) or whose block that pc is not in."""
+        reader = Reader(self.live_objects())
         frame = call.frame
-        places = []
+        places = {}
         for col in call.function.cols:
             sym, block = col["sym"], col["block"]
-            visible = block.start <= pc < block.end and \
-                (sym.is_argument or sym.line < line or
-                 sym.line == line and after)
-            places.append(None)
-            if not visible:
+            if not any(self.visible(sym, block, *view) for view in views):
                 continue
             try:
-                value = frame.read_var(sym, block)
+                places[col["name"]] = frame.read_var(sym, block)
             except (gdb.error, ValueError, RuntimeError):
-                places[-1] = ("gone", None)
-                continue
-            places[-1] = ("value", value)
-        addressed = [v.address for kind, v in filter(None, places)
-                     if kind == "value" and v.address is not None and
-                     strip(v.type).code not in (gdb.TYPE_CODE_REF,
-                                                gdb.TYPE_CODE_RVALUE_REF)]
+                places[col["name"]] = None
+        spans = [(int(v.address), strip(v.type).sizeof)
+                 for v in places.values()
+                 if v is not None and v.address is not None and
+                 strip(v.type).code not in (gdb.TYPE_CODE_REF,
+                                            gdb.TYPE_CODE_RVALUE_REF)]
         memory = None
-        if addressed:
-            low = min(int(a) for a in addressed)
-            high = max(int(v.address) + strip(v.type).sizeof
-                       for kind, v in filter(None, places)
-                       if kind == "value" and v.address is not None and
-                       strip(v.type).code not in (gdb.TYPE_CODE_REF,
-                                                  gdb.TYPE_CODE_RVALUE_REF))
-            memory = Memory(low, high - low)
-        values = []
-        for place in places:
-            if place is None:
-                values.append({"v": "-", "absent": True})
-                continue
-            kind, value = place
-            if kind == "gone":
-                values.append({"v": "(optimised out)"})
+        if spans:
+            low = min(a for a, _ in spans)
+            memory = Memory(low, max(a + n for a, n in spans) - low)
+        shown = {}
+        for name, value in places.items():
+            if value is None:
+                shown[name] = {"v": "(optimised out)"}
                 continue
             try:
-                values.append(self.show(reader, value, memory))
+                shown[name] = self.show(reader, value, memory)
             except (gdb.error, gdb.MemoryError):
                 # A reference not bound yet points nowhere readable.
-                values.append({"u": True})
-        return values
+                shown[name] = {"u": True}
+        return [[shown[col["name"]]
+                 if self.visible(col["sym"], col["block"], *view)
+                 else {"v": "-", "absent": True}
+                 for col in call.function.cols] for view in views]
+
+    @staticmethod
+    def visible(sym, block, line, pc, after):
+        return block.start <= pc < block.end and \
+            (sym.is_argument or sym.line < line or
+             sym.line == line and after)
 
     def show(self, reader, value, memory):
         t = strip(value.type)
@@ -664,15 +648,6 @@ class Run:
         call = Call(self, frame, function, parent)
         self.calls.append(call)
         self.stack.append(call)
-        call.entry_values = None
-        if parent is not None:
-            call.finish = Finish(self, call)
-        else:
-            call.finish = Finish(self, call) if function is \
-                self.program.main else None
-        call.args = []
-        call.pointers = []
-        call.first = True
         self.arm(call)
 
     def close(self, call):
@@ -683,10 +658,7 @@ class Run:
             call.current["globals"] = call.globals_snapshot
             call.current = None
         for watch in call.watches:
-            if watch.is_valid():
-                watch.delete()
-            for k in range(watch.element_type.sizeof):
-                WATCHED.pop(watch.address + k, None)
+            watch.forget()
             self.watches.remove(watch)
             self.watched_elements -= 1
         call.watches = []
@@ -720,15 +692,13 @@ class Run:
         reader = Reader(self.live_objects_without(call))
         shown = []
         for name, address, target in call.pointers:
-            size = target.sizeof
             try:
-                memory = Memory(address, size)
+                memory = Memory(address, target.sizeof)
             except gdb.error:
-                shown.append("*%s = (unreadable)" % name)
+                shown.append([name, {"v": "(unreadable)"}])
                 continue
-            shown.append("*%s = %s" % (name, text(
-                reader.value(target, memory, address))))
-        return ", ".join(shown) or "-"
+            shown.append([name, reader.value(target, memory, address)])
+        return shown
 
     def arm(self, call):
         for col in call.function.cols:
@@ -780,13 +750,9 @@ class Run:
         return None
 
     def element_label(self, watch):
-        call = getattr(watch, "call", None)
-        if call is None or call is self.stack[0] and len(
-                [c for c in self.stack if c.function is call.function]) < 2 \
-                and watch.element_name.split("[")[0] not in \
-                self.ambiguous_names():
-            return watch.element_name
-        return "%s::%s" % (call.label(self), watch.element_name)
+        return self.qualified(watch.call, watch.element_name.split("[")[0],
+                              self.ambiguous_names()) + \
+            watch.element_name[watch.element_name.index("["):]
 
     def access(self, reported):
         try:
@@ -818,7 +784,7 @@ class Run:
                     Reader(Objects()).scalar(strip(watch.element_type), data)
                 self.accesses.append({
                     "step": step, "element": self.element_label(watch),
-                    "access": kind, "value": text(value),
+                    "access": kind, "value": value,
                     "line": line.line if own else None})
             watch.last = now
             watch.defined_before = defined
@@ -827,9 +793,7 @@ class Run:
         """Sets a written element's watch anew, reading whether what was
         written is defined while it is not watched."""
         call = watch.call
-        watch.delete()
-        for k in range(watch.element_type.sizeof):
-            WATCHED.pop(watch.address + k, None)
+        watch.forget()
         fresh = Watch(self, watch.element_name, watch.address,
                       watch.element_type)
         fresh.call = call
@@ -906,11 +870,14 @@ class Run:
                 (pc > call.last_pc or again):
             call.last_pc = pc
             return  # the same line, going on
-        values = self.snapshot(call, line, pc, after=False)
+        views = [(line, pc, False)]
+        if current is not None:
+            views.append((current["line"], current["pc"], True))
+        snapshots = self.snapshots(call, views)
+        values = snapshots[0]
         globals_now = self.globals_now() if self.program.globals else []
         if current is not None:
-            current["values"] = self.snapshot(call, current["line"],
-                                              current["pc"])
+            current["values"] = snapshots[1]
             current["globals"] = globals_now
         if call.first:
             call.first = False
@@ -988,14 +955,9 @@ def trace():
     for function, addresses in pcs.items():
         function.columns(addresses)
     run = Run(program)
-    lines = set()
-    line_numbers = set()
-    for addresses in pcs.values():
-        for pc in addresses:
-            if pc not in lines:
-                lines.add(pc)
-                line_numbers.add(gdb.Breakpoint("*0x%x" % pc,
-                                                internal=True).number)
+    line_numbers = {gdb.Breakpoint("*0x%x" % pc, internal=True).number
+                    for pc in {pc for addresses in pcs.values()
+                               for pc in addresses}}
     exits = []
     for name in ("exit", "_exit", "_Exit"):
         try:
@@ -1117,19 +1079,14 @@ def trace():
 def model(program, run):
     def fn(function):
         return {"name": function.name,
-                "columns": [{"name": c["name"], "type": str(c["sym"].type),
-                             "argument": c["sym"].is_argument}
+                "columns": [{"name": c["name"], "type": str(c["sym"].type)}
                             for c in function.cols]}
     calls = []
     for call in run.calls:
         calls.append({
-            "id": call.id, "function": call.function.name,
-            "parent": call.parent.id if call.parent else None,
-            "step": call.step, "depth": call.depth,
-            "args": [[name, text(v)] for name, v in call.args],
-            "entry": call.entry_values or "-",
-            "return": getattr(call, "return_values", None),
-            "result": None if call.result is None else text(call.result),
+            "function": call.function.name, "step": call.step,
+            "args": call.args, "entry": call.entry_values,
+            "return": call.return_values, "result": call.result,
             "returned": call.returned,
             "rows": [{"step": r["step"], "line": r["line"],
                       "values": r["values"], "globals": r.get("globals", [])}
@@ -1148,7 +1105,6 @@ def model(program, run):
         "unwatched": run.unwatched,
         "output": run.output,
         "end": run.end,
-        "rows": run.rows,
     }
 
 
