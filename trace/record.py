@@ -120,9 +120,11 @@ class Memory:
             for k, v in enumerate(self.vbits[i:i + size]))
 
 
-# memcheck watches memory by making it unaddressable, so its V bits cannot
-# be asked for while it is watched; whether each watched byte is defined is
-# kept here instead, from the bits read just before the watch was set.
+# memcheck watches memory by making it unaddressable, and gives it back as
+# defined when the watch goes, so its V bits are no use while or after it is
+# watched.  Whether each watched byte is defined is kept here instead: as
+# memcheck had it when the watch was set, and defined from the first store
+# into it (a copy of an indeterminate value too, which memcheck would know).
 WATCHED = {}
 
 
@@ -451,8 +453,73 @@ class Finish(gdb.FinishBreakpoint):
         pass
 
 
-# AT&T syntax: the destination is the last operand.
-READS_ONLY = re.compile(r"^(cmp|test|ucomis|comis|push|bt|jmp|call)")
+# A memory operand in AT&T syntax: displacement(base, index, scale).
+OPERAND = re.compile(r"(-?0x[0-9a-f]+|-?[0-9]+)?"
+                     r"\((%[a-z0-9]+)?(?:,(%[a-z0-9]+)(?:,([1248]))?)?\)")
+SUFFIX_SIZE = {"b": 1, "w": 2, "l": 4, "q": 8}
+
+
+def register_size(name):
+    """The width of a data register, in bytes; None for another."""
+    if re.fullmatch(r"[xyz]mm[0-9]+", name):
+        return {"x": 16, "y": 32, "z": 64}[name[0]]
+    if re.fullmatch(r"r([89]|1[0-5])([dwb]?)", name):
+        return {"": 8, "d": 4, "w": 2, "b": 1}[name[-1] if name[-1] in
+                                                "dwb" else ""]
+    if re.fullmatch(r"r[a-d]x|r[sd]i|r[sb]p", name):
+        return 8
+    if re.fullmatch(r"e[a-d]x|e[sd]i|e[sb]p", name):
+        return 4
+    if re.fullmatch(r"[a-d]x|[sd]i|[sb]p", name):
+        return 2
+    if re.fullmatch(r"[a-d][lh]|[sd]il|[sb]pl", name):
+        return 1
+    return None
+
+
+def operand_size(mnemonic, registers):
+    """How many bytes of memory an instruction's memory operand covers, or
+    None when its text does not say."""
+    if re.search(r"(ss|sd)$", mnemonic):
+        return 4 if mnemonic.endswith("ss") else 8
+    if mnemonic.startswith("cvtsi2"):
+        return SUFFIX_SIZE.get(mnemonic[-1], 4)
+    extend = re.fullmatch(r"mov[sz]([bwl])[wlq]", mnemonic)
+    if extend:
+        return SUFFIX_SIZE[extend.group(1)]
+    sizes = [register_size(r) for r in registers]
+    sizes = [size for size in sizes if size is not None]
+    if sizes:
+        return sizes[0]
+    if mnemonic[-1] in SUFFIX_SIZE and len(mnemonic) > 2:
+        return SUFFIX_SIZE[mnemonic[-1]]
+    return None
+
+
+def memory_operand(frame, instruction):
+    """The address and size of the memory that an instruction's operand
+    names, from the registers as they are now; None for an instruction
+    without one."""
+    text = instruction["asm"].split("#")[0].strip()
+    found = OPERAND.search(text)
+    # lea computes an address and nop and prefetch touch nothing.
+    if found is None or text.startswith(("lea", "nop", "prefetch")):
+        return None
+    displacement, base, index, scale = found.groups()
+
+    def register(name):
+        if name == "%rip":
+            return instruction["addr"] + instruction["length"]
+        return int(frame.read_register(name[1:])) & (2 ** 64 - 1)
+    address = int(displacement or "0", 0)
+    if base:
+        address += register(base)
+    if index:
+        address += register(index) * int(scale or "1")
+    mnemonic = text.split()[0]
+    outside = text[:found.start()] + text[found.end():]
+    size = operand_size(mnemonic, re.findall(r"%([a-z0-9]+)", outside))
+    return address & (2 ** 64 - 1), size
 
 
 class Run:
@@ -470,7 +537,9 @@ class Run:
         self.exit_call = None
         self.in_syscall = False
         self.pending = []
-        self.after_access = False
+        # The pc of a load that valgrind stopped on before it ran: the
+        # breakpoint there, already reported, is reported again after it.
+        self.reported_before = None
 
     # -- reading the state
 
@@ -755,80 +824,69 @@ class Run:
             watch.element_name[watch.element_name.index("["):]
 
     def access(self, reported):
-        try:
-            kinds = self.access_kinds(reported)
-        except gdb.error:
-            kinds = None
+        kind, at, address, size = self.accessing_instruction(reported)
         step = self.current_step()
-        pc = gdb.newest_frame().pc()
-        line = gdb.find_pc_line(pc - 1)
+        line = gdb.find_pc_line(at)
         own = line.symtab is not None and \
             line.symtab.filename == self.program.filename
-        for watch in list(self.watches):
+        for watch in self.watches:
             now = self.element_bytes(watch.address, watch.element_type.sizeof)
             if watch is reported:
-                seen = kinds or (["write"] if now != watch.last else ["read"])
+                seen = kind or ("write" if now != watch.last else "read")
+            elif kind == "write" and size is not None and \
+                    watch.address < address + size and \
+                    address < watch.address + watch.element_type.sizeof:
+                seen = "write"  # one store that spans several elements
             elif now != watch.last:
-                seen = ["write"]  # one store that spans several elements
+                seen = "write"  # a store the operand did not tell of
             else:
                 continue
-            if "write" in seen:
-                watch = self.rewatch(watch)
+            if seen == "write":
+                for k in range(watch.element_type.sizeof):
+                    WATCHED[watch.address + k] = True
             defined = WATCHED.get(watch.address, False)
-            for kind in seen:
-                data = watch.last if kind == "read" and "write" in seen \
-                    else now
-                value = {"v": "?"} if data is None else \
-                    {"u": True} if kind == "write" and not defined or \
-                    kind == "read" and not watch.defined_before else \
-                    Reader(Objects()).scalar(strip(watch.element_type), data)
-                self.accesses.append({
-                    "step": step, "element": self.element_label(watch),
-                    "access": kind, "value": value,
-                    "line": line.line if own else None})
+            value = {"v": "?"} if now is None else \
+                {"u": True} if not (defined if seen == "write"
+                                    else watch.defined_before) else \
+                Reader(Objects()).scalar(strip(watch.element_type), now)
+            self.accesses.append({
+                "step": step, "element": self.element_label(watch),
+                "access": seen, "value": value,
+                "line": line.line if own else None})
             watch.last = now
             watch.defined_before = defined
+        if kind == "read":
+            self.reported_before = gdb.newest_frame().pc()
 
-    def rewatch(self, watch):
-        """Sets a written element's watch anew, reading whether what was
-        written is defined while it is not watched."""
-        call = watch.call
-        watch.forget()
-        fresh = Watch(self, watch.element_name, watch.address,
-                      watch.element_type)
-        fresh.call = call
-        self.watches[self.watches.index(watch)] = fresh
-        call.watches[call.watches.index(watch)] = fresh
-        return fresh
-
-    def access_kinds(self, watch):
-        """Read or write, from the instruction that made the access: a
-        store of the value already there changes nothing to compare."""
-        pc = gdb.newest_frame().pc()
-        arch = gdb.newest_frame().architecture()
-        start = gdb.find_pc_line(pc - 1).pc
-        if not start or pc - start > 4096:
-            return None
-        instructions = arch.disassemble(start, pc - 1)
-        last = [i for i in instructions if i["addr"] + i["length"] == pc]
-        if not last:
-            return None
-        asm = last[0]["asm"].split("#")[0].strip()
-        parts = asm.split(None, 1)
-        mnemonic = parts[0]
-        operands = re.split(r",(?![^(]*\))", parts[1]) if len(parts) > 1 \
-            else []
-        if not any("(" in o for o in operands):
-            return None
-        if READS_ONLY.match(mnemonic):
-            return ["read"]
-        if "(" in operands[-1]:
-            if mnemonic.startswith(("mov", "stos", "set", "cvt", "pop",
-                                    "lea")) or len(operands) > 1 and \
-                    mnemonic.startswith(("vmov", "movs", "movap", "movup")):
-                return ["write"]
-            return ["read", "write"]
-        return ["read"]
+    def accessing_instruction(self, watch):
+        """Read or write, the address of the instruction that made the
+        access, and the memory its operand names (address and size).
+        valgrind stops on a load before its instruction runs and on a store
+        after it, so the instruction is the one at the pc or the one just
+        before it: the one whose memory operand is the watched element.
+        (None, pc - 1, None, None) when neither names it."""
+        frame = gdb.newest_frame()
+        pc = frame.pc()
+        unknown = (None, pc - 1, None, None)
+        arch = frame.architecture()
+        try:
+            candidates = [("read", arch.disassemble(pc)[0])]
+            start = gdb.find_pc_line(pc - 1).pc
+            if start and pc - start <= 4096:
+                candidates += [("write", i)
+                               for i in arch.disassemble(start, pc - 1)
+                               if i["addr"] + i["length"] == pc]
+        except gdb.error:
+            return unknown
+        named = []
+        for kind, instruction in candidates:
+            operand = memory_operand(frame, instruction)
+            if operand is not None:
+                named.append((kind, instruction["addr"]) + operand)
+        for kind, at, address, size in named:
+            if address <= watch.address < address + (size or 1):
+                return kind, at, address, size
+        return unknown
 
     def write_call(self):
         self.in_syscall = not self.in_syscall
@@ -862,10 +920,8 @@ class Run:
         pc = frame.pc()
         line = gdb.find_pc_line(pc).line
         current = call.current
-        # valgrind reports a watched access before the instruction ends, so
-        # the breakpoint where it stopped can be reported again after it.
-        again = self.after_access and pc == call.last_pc
-        self.after_access = False
+        again = pc == self.reported_before
+        self.reported_before = None
         if current is not None and current["line"] == line and \
                 (pc > call.last_pc or again):
             call.last_pc = pc
@@ -1006,7 +1062,6 @@ def trace():
                     run.returned(*item[1:])
                 else:
                     run.access(item[1])
-                    run.after_access = True
             run.pending = []
             # A watchpoint can trigger on the last instruction of a line,
             # and gdb then reports both in one stop.
