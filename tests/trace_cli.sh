@@ -1,7 +1,8 @@
 #!/bin/bash
 # usage: trace_cli.sh PROGRAM
 # Checks that trace/trace answers misuse with a usage text or one line of
-# error, never a traceback: PROGRAM is any traceable build.
+# error, never a traceback, that its timeout holds over a busy program, and
+# that killed it leaves nothing running: PROGRAM is any traceable build.
 set -u
 dir=$(dirname "$0")
 . "$dir/report.sh"
@@ -53,4 +54,20 @@ run "an optimised build" 1 1 "$out/optimised-g"
 expect "an optimised build: says so" grep -q 'optimised' "$out/stderr"
 run "a program traced" 0 0 "$prog"
 expect "the trace goes to standard output" grep -q '^## End' "$out/stdout"
+
+printf '%s\n' 'int main(void)' '{' '    unsigned n = 0;' '    for (;;)' \
+    '        n++;' '}' >"$out/busy.c"
+printf '%s\n' '#include <unistd.h>' 'int main(void)' '{' '    pause();' '}' \
+    >"$out/sleeper.c"
+cc -g -O0 -o "$out/busy" "$out/busy.c" && cc -g -O0 -o "$out/sleeper" "$out/sleeper.c"
+start=$(date +%s)
+run "a busy program past the timeout" 0 0 --steps 1000000 --timeout 2 "$out/busy"
+expect "the timeout: says where it stopped" \
+    grep -qx 'Stopped after 2 seconds; the program was still running.' "$out/stdout"
+expect "the timeout: within seconds of it" test $(($(date +%s) - start)) -lt 15
+timeout 3 "$trace" "$out/sleeper" >/dev/null 2>&1
+sleep 1
+expect "killed, it leaves neither the program nor gdb running" \
+    test -z "$(pgrep -f "$out/sleeper")"
+pkill -9 -f "$out/sleeper"
 exit $failed

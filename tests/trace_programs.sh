@@ -1,21 +1,27 @@
 #!/bin/bash
 # usage: trace_programs.sh
-# Builds each small program of tests/programs with cc -g -O0 and compares
-# its trace with the one written beside it.  A first line "// trace: ..."
-# gives the tracer options.
+# Builds each small program of tests/programs, C with cc and C++ with c++,
+# -g -O0, and compares its trace with the one written beside it.  A first
+# line "// trace: OPTION... [-- ARG...]" gives the tracer options and the
+# program's arguments; it runs in tests/programs, where its input files are.
 set -u
-dir=$(dirname "$0")
+dir=$(cd "$(dirname "$0")" && pwd)
 . "$dir/report.sh"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-for source in "$dir"/programs/*.c; do
-    name=$(basename "$source" .c)
+cd "$dir/programs" || exit 1
+for source in *.c *.cpp; do
+    name=${source%.*}
     read -ra options <<<"$(sed -n '1s|^// trace: ||p' "$source")"
-    if ! cc -g -O0 -o "$out/$name" "$source"; then
+    case $source in
+    *.c) build=(cc) ;;
+    *) build=(c++ -std=c++17) ;;
+    esac
+    if ! "${build[@]}" -g -O0 -o "$out/$name" "$source"; then
         fail "$name does not build"
         continue
     fi
-    "$dir/trace.sh" "$out/$name" "$dir/programs/$name.trace.md" gcc "${options[@]}" ||
+    "$dir/trace.sh" "$out/$name" "$name.trace.md" gcc "${options[@]}" ||
         failed=1
 done
 exit $failed

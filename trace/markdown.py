@@ -97,10 +97,11 @@ def call_text(call):
 
 
 def pointees(values):
-    """What a call's pointers pointed at, or "-" for a call given none."""
+    """What a call's pointers pointed at and its references referred to, or
+    "-" for a call given none."""
     if not values:
         return "-"
-    return code(", ".join("*%s = %s" % (name, text(v)) for name, v in values))
+    return code(", ".join("%s = %s" % (what, text(v)) for what, v in values))
 
 
 def ending(end):

@@ -34,10 +34,14 @@ def strip(t):
     return t.strip_typedefs().unqualified()
 
 
+def is_byte(t):
+    return t.sizeof == 1 and t.code in (gdb.TYPE_CODE_INT, gdb.TYPE_CODE_CHAR)
+
+
 def is_char(t):
-    return t.code == gdb.TYPE_CODE_INT and t.sizeof == 1 and \
-        t.name in ("char", "signed char", "unsigned char") or \
-        t.code == gdb.TYPE_CODE_CHAR
+    """Plain char, a character; signed and unsigned char are small numbers
+    (int8_t, uint8_t), as their arithmetic is."""
+    return is_byte(t) and (t.name == "char" or t.code == gdb.TYPE_CODE_CHAR)
 
 
 def char_text(code):
@@ -115,9 +119,20 @@ class Memory:
 
     def get(self, address, size):
         i = address - self.start
-        return self.data[i:i + size], all(
-            v == "00" or v == "__" and WATCHED.get(address + k, False)
-            for k, v in enumerate(self.vbits[i:i + size]))
+        return self.data[i:i + size], not self.undefined_bits(address, size)
+
+    def undefined_bits(self, address, size):
+        """Which bits are undefined, as a little-endian number: a bit-field
+        is defined when its own bits are, whatever its neighbours'."""
+        i = address - self.start
+        bits = 0
+        for k, v in enumerate(self.vbits[i:i + size]):
+            if v == "__":
+                byte = 0 if WATCHED.get(address + k, False) else 0xff
+            else:
+                byte = int(v, 16)
+            bits |= byte << 8 * k
+        return bits
 
 
 # memcheck watches memory by making it unaddressable, and gives it back as
@@ -229,11 +244,11 @@ class Reader:
     def bits(self, field, memory, address):
         first = address + field.bitpos // 8
         last = address + (field.bitpos + field.bitsize - 1) // 8
-        data, defined = memory.get(first, last - first + 1)
-        if not defined:
+        data, _ = memory.get(first, last - first + 1)
+        mask = ((1 << field.bitsize) - 1) << (field.bitpos % 8)
+        if memory.undefined_bits(first, last - first + 1) & mask:
             return {"u": True}
-        raw = int.from_bytes(data, "little") >> (field.bitpos % 8)
-        raw &= (1 << field.bitsize) - 1
+        raw = (int.from_bytes(data, "little") & mask) >> (field.bitpos % 8)
         t = strip(field.type)
         if t.code == gdb.TYPE_CODE_BOOL:
             return {"v": "true" if raw else "false"}
@@ -281,7 +296,7 @@ class Reader:
         name = self.objects.name(address, target)
         if name is not None:
             return {"p": name}
-        if is_char(target):
+        if is_byte(target):
             # Most often a string literal, which is no variable's.
             data, defined = read(address, 64)
             if data is not None and defined and b"\0" in data:
@@ -343,6 +358,11 @@ class Program:
             raise Refused("has no debug information: build it with -g -O0")
         self.symtab = main.symtab
         producer = self.symtab.producer or ""
+        language, self.compdir = source_info()
+        # Types are named as the program's language names them, whatever
+        # frame gdb happens to be in.
+        if language in ("c", "c++"):
+            gdb.execute("set language " + language)
         if re.search(r"(^| )-O(?!0\b)[0-9sgz]*|-Ofast", producer):
             raise Refused("is an optimised build, whose locals may be "
                           "optimised away: build it with -g -O0")
@@ -755,6 +775,28 @@ class Run:
         finally:
             self.stack = saved
 
+    @staticmethod
+    def note_pointers(call, frame):
+        """The objects that a call's pointers and references were given."""
+        for col in call.function.cols:
+            sym = col["sym"]
+            t = strip(sym.type)
+            if not sym.is_argument or t.code not in (
+                    gdb.TYPE_CODE_PTR, gdb.TYPE_CODE_REF,
+                    gdb.TYPE_CODE_RVALUE_REF):
+                continue
+            try:
+                value = frame.read_var(sym, col["block"])
+                if t.code == gdb.TYPE_CODE_PTR:
+                    address, what = int(value), "*" + col["name"]
+                else:
+                    address = int(value.referenced_value().address)
+                    what = col["name"]
+            except (gdb.error, ValueError, RuntimeError, TypeError):
+                continue
+            if address:
+                call.pointers.append((what, address, strip(t.target())))
+
     def pointees(self, call):
         """The values behind the pointers the call was given, read where
         they pointed on entry: the routine may move its own copies."""
@@ -940,17 +982,7 @@ class Run:
             call.args = [(col["name"], values[i])
                          for i, col in enumerate(call.function.cols)
                          if col["sym"].is_argument]
-            for i, col in enumerate(call.function.cols):
-                sym = col["sym"]
-                t = strip(sym.type)
-                if sym.is_argument and t.code == gdb.TYPE_CODE_PTR:
-                    try:
-                        address = int(frame.read_var(sym, col["block"]))
-                    except (gdb.error, ValueError, RuntimeError):
-                        continue
-                    if address:
-                        call.pointers.append((col["name"], address,
-                                              strip(t.target())))
+            self.note_pointers(call, frame)
             call.entry_values = self.pointees(call)
         if self.rows >= CONFIG["steps"]:
             self.end = {"how": "cap", "rows": self.rows}
@@ -1033,84 +1065,101 @@ def trace():
     gdb.events.stop.connect(on_stop)
     gdb.events.exited.connect(on_exit)
 
-    # A run that takes too long is interrupted like one typed ^C at.
-    deadline = time.monotonic() + CONFIG["timeout"]
-    timer = threading.Timer(CONFIG["timeout"],
-                            lambda: os.kill(os.getpid(), signal.SIGINT))
+    # A run that takes too long ends at the next stop.  A program that runs
+    # on without reaching a line of its own (blocked, or in a long call) is
+    # stopped as ^C stops it, which valgrind's gdbserver reports as a stop
+    # of no kind; one that stops often is not, as an interrupt that crosses
+    # one of its stops can be lost.
+    expired = threading.Event()
+    continuing = [None]  # since when the program has run
+
+    def interrupt():
+        expired.set()
+        while True:
+            began = continuing[0]
+            if began is not None and time.monotonic() - began > 0.5:
+                os.kill(os.getpid(), signal.SIGINT)
+                return
+            time.sleep(0.1)
+    timer = threading.Timer(CONFIG["timeout"], interrupt)
     timer.daemon = True
     timer.start()
     reached_main = False
-    compdir = None
-    while run.end is None:
-        stop.clear()
-        try:
-            gdb.execute("continue", to_string=True)
-        except gdb.error as error:
-            if "exit" not in stop:
-                raise Refused("gdb: %s" % error)
-        if "exit" in stop:
-            event = stop["exit"]
-            if hasattr(event, "exit_code"):
-                run.end = {"how": "exit", "status": event.exit_code}
-            else:
-                run.end = {"how": "killed"}
-            break
-        event = stop.get("event")
-        if run.pending:
-            for item in run.pending:
-                if item[0] == "return":
-                    run.returned(*item[1:])
+    try:
+        while run.end is None and not expired.is_set():
+            stop.clear()
+            try:
+                continuing[0] = time.monotonic()
+                gdb.execute("continue", to_string=True)
+            except gdb.error as error:
+                if "exit" not in stop:
+                    raise Refused("gdb: %s" % error)
+            finally:
+                continuing[0] = None
+            if "exit" in stop:
+                event = stop["exit"]
+                if hasattr(event, "exit_code"):
+                    run.end = {"how": "exit", "status": event.exit_code}
                 else:
-                    run.access(item[1])
-            run.pending = []
-            # A watchpoint can trigger on the last instruction of a line,
-            # and gdb then reports both in one stop.
-            if isinstance(event, gdb.BreakpointEvent) and any(
-                    b.is_valid() and b.number in line_numbers
-                    for b in event.breakpoints):
-                run.line_stop()
-            continue
-        if isinstance(event, gdb.SignalEvent):
-            name = event.stop_signal
-            if name == "SIGTRAP":
-                continue  # memcheck reporting an error of the program
-            if name == "SIGINT" and time.monotonic() >= deadline - 0.5:
-                run.end = {"how": "timeout", "seconds": CONFIG["timeout"]}
+                    run.end = {"how": "killed"}
                 break
-            frames = run.own_frames()
-            where = None
-            if frames:
-                frame, function = frames[-1]
-                where = {"function": function.name,
-                         "line": frame.find_sal().line}
-            run.end = {"how": "signal", "signal": name, "where": where}
-            break
-        if isinstance(event, gdb.BreakpointEvent):
-            hit = [b for b in event.breakpoints if b.is_valid()]
-            if not hit:
+            event = stop.get("event")
+            if run.pending:
+                for item in run.pending:
+                    if item[0] == "return":
+                        run.returned(*item[1:])
+                    else:
+                        run.access(item[1])
+                run.pending = []
+                # A watchpoint can trigger on the last instruction of a line,
+                # and gdb then reports both in one stop.
+                if isinstance(event, gdb.BreakpointEvent) and any(
+                        b.is_valid() and b.number in line_numbers
+                        for b in event.breakpoints):
+                    run.line_stop()
                 continue
-            numbers = [b.number for b in hit]
-            if catch in numbers:
-                run.write_call()
-                continue
-            if any(b in exits for b in hit):
-                if run.exit_call is not None or \
-                        run.calls and run.calls[0].returned:
-                    continue  # exit's own _exit, or the exit after main
+            if isinstance(event, gdb.SignalEvent):
+                name = event.stop_signal
+                if name == "SIGTRAP":
+                    continue  # memcheck telling of an error of the program
                 frames = run.own_frames()
-                frame = frames[-1][0] if frames else None
-                run.exit_call = {
-                    "status": signed(int(gdb.newest_frame().read_register(
-                        "rdi")).to_bytes(8, "little")[:4], True),
-                    "function": frames[-1][1].name if frames else None,
-                    "line": frame.find_sal().line if frame else None,
-                    "step": run.current_step()}
-                continue
-            if not reached_main:
+                where = None
+                if frames:
+                    frame, function = frames[-1]
+                    where = {"function": function.name,
+                             "line": frame.find_sal().line}
+                run.end = {"how": "signal", "signal": name, "where": where}
+                break
+            if isinstance(event, gdb.BreakpointEvent):
+                hit = [b for b in event.breakpoints if b.is_valid()]
+                if not hit:
+                    continue
+                numbers = [b.number for b in hit]
+                if catch in numbers:
+                    run.write_call()
+                    continue
+                if any(b in exits for b in hit):
+                    if run.exit_call is not None or \
+                            run.calls and run.calls[0].returned:
+                        continue  # exit's own _exit, or the exit after main
+                    frames = run.own_frames()
+                    frame = frames[-1][0] if frames else None
+                    run.exit_call = {
+                        "status": signed(int(gdb.newest_frame().read_register(
+                            "rdi")).to_bytes(8, "little")[:4], True),
+                        "function": frames[-1][1].name if frames else None,
+                        "line": frame.find_sal().line if frame else None,
+                        "step": run.current_step()}
+                    continue
                 reached_main = True
-                compdir = info_source()
-            run.line_stop()
-            continue
+                run.line_stop()
+                continue
+    except KeyboardInterrupt:
+        # Or as a quit, when it came as the program stopped.
+        if not expired.is_set():
+            raise Refused("was interrupted") from None
+    if run.end is None:
+        run.end = {"how": "timeout", "seconds": CONFIG["timeout"]}
     timer.cancel()
     if not reached_main:
         raise Refused("never reached main")
@@ -1127,7 +1176,6 @@ def trace():
     except gdb.error:
         pass
     result = model(program, run)
-    result["source"]["compdir"] = compdir
     return result
 
 
@@ -1151,7 +1199,8 @@ def model(program, run):
         functions[call.function.name] = fn(call.function)
     functions.setdefault(program.main.name, fn(program.main))
     return {
-        "source": {"filename": program.filename},
+        "source": {"filename": program.filename,
+                   "compdir": program.compdir},
         "functions": functions,
         "globals": [{"name": s.name, "type": str(s.type)}
                     for s in program.globals],
@@ -1163,13 +1212,16 @@ def model(program, run):
     }
 
 
-def info_source():
+def source_info():
+    """The language and the compilation directory of main's source file."""
     try:
+        gdb.execute("list main,main", to_string=True)
         out = gdb.execute("info source", to_string=True)
     except gdb.error:
-        return None
-    found = re.search(r"^Compilation directory is (.*)$", out, re.M)
-    return found.group(1) if found else None
+        return None, None
+    found = [re.search(r"^%s (.*?)\.?$" % label, out, re.M)
+             for label in ("Source language is", "Compilation directory is")]
+    return tuple(f.group(1) if f else None for f in found)
 
 
 def main():

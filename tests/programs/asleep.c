@@ -1,0 +1,8 @@
+// trace: --timeout 2
+#include <unistd.h>
+
+int main(void)
+{
+    sleep(60);
+    return 0;
+}
