@@ -43,6 +43,14 @@ def text(v):
             else:
                 out += items[i:j]
             i = j
+        more = v.get("more")
+        if more:
+            out.append("..." if more is True else "... %d more" % more)
+        return "{" + ", ".join(out) + "}"
+    if "m" in v:
+        out = ["[%s] = %s" % (text(k), text(x)) for k, x in v["m"]]
+        if v.get("more"):
+            out.append("...")
         return "{" + ", ".join(out) + "}"
     return "{" + ", ".join("%s = %s" % (name, text(x))
                            for name, x in v["s"]) + "}"
@@ -127,6 +135,8 @@ def ending(end):
         return "The program called exit(%d)%s; exit status %d." % (
             call["status"], at, status)
     if "main" in end:
+        if end["main"] is None:  # void main
+            return "main returned; exit status %d." % status
         return "main returned %s; exit status %d." % (text(end["main"]),
                                                        status)
     return "The program ended; exit status %d." % status
@@ -199,8 +209,8 @@ def render(model, name, lines):
                    source_line(lines, a["line"])]
                   for a in model["accesses"]], right=(0, 3, 4))
     if model["unwatched"]:
-        out += ["", "Not watched, as too large: %s." % ", ".join(
-            code(n) for n in model["unwatched"])]
+        out += ["", "Not watched: %s." % ", ".join(
+            "%s, %s" % (code(name), why) for name, why in model["unwatched"])]
     out.append("")
     if model["output"]:
         out += ["## Output", ""]

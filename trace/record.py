@@ -7,6 +7,7 @@
 # valgrind is there for two things gdb alone cannot give: which bytes were
 # ever written (memcheck's V bits, so that an indeterminate local shows as
 # such), and watchpoints without the four debug registers' limit.
+import itertools
 import json
 import os
 import re
@@ -22,6 +23,9 @@ CONFIG = json.loads(os.environ["TRACE_CONFIG"])
 # watched: valgrind checks every watched range on every memory access.
 WATCH_ARRAY_MAX = 64
 WATCH_TOTAL_MAX = 512
+# An array shows this many elements at most, a string this many bytes.
+ARRAY_SHOWN = 100
+STRING_MAX = 4096
 
 
 class Refused(Exception):
@@ -69,14 +73,13 @@ def float_text(data):
         value = struct.unpack("<f", data)[0]
         if value != value or value in (float("inf"), float("-inf")):
             return repr(value)
-        # The shortest text that reads back as the same float.
+        # The fewest digits that read back as the same float, written as
+        # Python writes a double of them: 20.0, 0.1, 1e+20.
         for digits in range(1, 10):
             text = "%.*g" % (digits, value)
             if struct.unpack("<f", struct.pack("<f", float(text)))[0] == value:
                 break
-        if not re.search(r"[.en]", text):
-            text += ".0"
-        return text
+        return repr(float(text))
     return None
 
 
@@ -95,7 +98,41 @@ def value_bytes(value):
                   gdb.TYPE_CODE_CHAR, gdb.TYPE_CODE_PTR):
         return (int(value) & ((1 << 8 * t.sizeof) - 1)).to_bytes(
             t.sizeof, "little")
-    return None
+    if t.code not in (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION,
+                      gdb.TYPE_CODE_ARRAY):
+        return None
+    # A struct returned in registers: put together from its parts.
+    data = bytearray(t.sizeof)
+    if t.code == gdb.TYPE_CODE_ARRAY:
+        low, high = t.range()
+        size = strip(t.target()).sizeof
+        parts = [((i - low) * size, 0, 0, value[i])
+                 for i in range(low, high + 1)]
+    else:
+        parts = [(f.bitpos // 8, f.bitpos % 8, f.bitsize, value[f])
+                 for f in t.fields() if hasattr(f, "bitpos")]
+    for offset, shift, bitsize, part in parts:
+        if bitsize:
+            bits = (int(part) & ((1 << bitsize) - 1)) << shift
+            span = (shift + bitsize + 7) // 8
+            old = int.from_bytes(data[offset:offset + span], "little")
+            data[offset:offset + span] = (old | bits).to_bytes(span, "little")
+            continue
+        piece = value_bytes(part)
+        if piece is None:
+            return None
+        data[offset:offset + len(piece)] = piece
+    return bytes(data)
+
+
+def read_local(frame, sym, block):
+    """A local's value, or None.  Its frame is selected first, as gdb reads
+    the bounds of a variable-length array in the selected frame."""
+    try:
+        frame.select()
+        return frame.read_var(sym, block)
+    except (gdb.error, ValueError, RuntimeError):
+        return None
 
 
 def signed(data, is_signed):
@@ -103,36 +140,73 @@ def signed(data, is_signed):
 
 
 class Memory:
-    """Bytes and their definedness, read in one piece per frame."""
+    """Bytes and their definedness, read a block at a time, for one look at
+    the stopped program."""
 
-    def __init__(self, start, size):
-        self.start = start
-        self.data = bytes(gdb.selected_inferior().read_memory(start, size))
-        out = gdb.execute("monitor get_vbits 0x%x %d" % (start, size),
-                          to_string=True)
-        digits = re.sub(r"[^0-9a-f_]", "", out.split("Address")[0])
-        self.vbits = [digits[i:i + 2] for i in range(0, 2 * size, 2)]
+    BLOCK = 1024  # never crosses a page
 
-    def has(self, address, size):
-        return self.start <= address and address + size <= \
-            self.start + len(self.data)
+    def __init__(self):
+        self.blocks = {}
+
+    def block(self, n):
+        if n not in self.blocks:
+            start = n * self.BLOCK
+            try:
+                data = bytes(gdb.selected_inferior().read_memory(
+                    start, self.BLOCK))
+                out = gdb.execute("monitor get_vbits 0x%x %d"
+                                  % (start, self.BLOCK), to_string=True)
+            except (gdb.error, gdb.MemoryError):
+                self.blocks[n] = None
+            else:
+                digits = re.sub(r"[^0-9a-f_]", "", out.split("Address")[0])
+                self.blocks[n] = data, [digits[i:i + 2] for i in
+                                        range(0, 2 * self.BLOCK, 2)]
+        return self.blocks[n]
+
+    def span(self, address, size):
+        data, vbits = b"", []
+        for n in range(address // self.BLOCK,
+                       (address + max(size, 1) - 1) // self.BLOCK + 1):
+            block = self.block(n)
+            if block is None:
+                raise gdb.MemoryError("cannot read 0x%x" % address)
+            low = max(address - n * self.BLOCK, 0)
+            high = min(address + size - n * self.BLOCK, self.BLOCK)
+            data += block[0][low:high]
+            vbits += block[1][low:high]
+        return data, vbits
 
     def get(self, address, size):
-        i = address - self.start
-        return self.data[i:i + size], not self.undefined_bits(address, size)
+        """The bytes and whether all of them are defined."""
+        data, _ = self.span(address, size)
+        return data, not self.undefined_bits(address, size)
 
     def undefined_bits(self, address, size):
         """Which bits are undefined, as a little-endian number: a bit-field
         is defined when its own bits are, whatever its neighbours'."""
-        i = address - self.start
         bits = 0
-        for k, v in enumerate(self.vbits[i:i + size]):
+        for k, v in enumerate(self.span(address, size)[1]):
             if v == "__":
                 byte = 0 if WATCHED.get(address + k, False) else 0xff
             else:
                 byte = int(v, 16)
             bits |= byte << 8 * k
         return bits
+
+
+class Held:
+    """Bytes held apart from the program's memory, as a result is, at
+    address 0."""
+
+    def __init__(self, data):
+        self.data = data
+
+    def get(self, address, size):
+        return self.data[address:address + size], True
+
+    def undefined_bits(self, address, size):
+        return 0
 
 
 # memcheck watches memory by making it unaddressable, and gives it back as
@@ -142,67 +216,106 @@ class Memory:
 # into it (a copy of an indeterminate value too, which memcheck would know).
 WATCHED = {}
 
+# What the program's memory holds where the tracer looked since it last
+# stopped; None after it ran.
+LOOK = [None]
+
+
+def memory():
+    if LOOK[0] is None:
+        LOOK[0] = Memory()
+    return LOOK[0]
+
 
 def read(address, size):
-    """Bytes and whether all are defined, for memory outside a frame."""
+    """Bytes and whether all are defined, or None and False."""
     try:
-        return Memory(address, size).get(address, size)
-    except (gdb.error, gdb.MemoryError):
+        return memory().get(address, size)
+    except gdb.MemoryError:
         return None, False
 
 
 class Objects:
-    """Every object of the live frames and the globals, by address, so that
-    a pointer is named by what it points at rather than by an address that
-    changes from run to run."""
+    """The objects of the live frames and the globals, so that a pointer is
+    named by what it points at rather than by an address that changes from
+    run to run."""
 
     def __init__(self):
-        self.starts = {}  # address -> [(size, type, name)]
-        self.arrays = []  # (start, end, element type, name, length)
+        self.tops = []  # (start, type, name)
 
     def add(self, name, address, t):
-        t = strip(t)
-        self.starts.setdefault(address, []).append((t.sizeof, t, name))
-        if t.code == gdb.TYPE_CODE_ARRAY:
-            low, high = t.range()
-            element = t.target()
-            length = high - low + 1
-            self.arrays.append((address, address + t.sizeof, strip(element),
-                                name, length))
-            for i in range(length):
-                self.add("%s[%d]" % (name, i + low),
-                         address + i * element.sizeof, element)
-        elif t.code in (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION):
-            for field in t.fields():
-                if field.bitsize or not hasattr(field, "bitpos") or \
-                        field.name is None:
-                    continue
-                self.add("%s.%s" % (name, field.name),
-                         address + field.bitpos // 8, field.type)
+        self.tops.append((address, strip(t), name))
 
     def name(self, address, target):
+        """The object of the pointer's type that lies at address, else the
+        outermost object there (a void or char pointer), else one past the
+        end of an array; an address inside an object as bytes into it."""
         target = strip(target)
-        found = self.starts.get(address, [])
-        for size, t, name in found:
-            if str(t) == str(target):
-                return "&" + name
-        # An array's end, one past its last element.
-        for start, end, element, name, length in self.arrays:
-            if address == end and str(element) == str(target):
-                return "&%s[%d]" % (name, length)
-        if found:
-            # A void or char pointer to an object: the whole object.
-            return "&" + max(found, key=lambda f: f[0])[2]
-        for start, end, element, name, length in self.arrays:
-            if start < address < end:
+        for wanted in (target, None):
+            for past_end in (0, 1):
+                for start, t, name in self.tops:
+                    if start <= address < start + t.sizeof + past_end:
+                        found = self.inside(name, start, t, address, wanted)
+                        if found:
+                            return found
+        for start, t, name in self.tops:
+            if start < address < start + t.sizeof:
                 return "&%s + %d bytes" % (name, address - start)
+        return None
+
+    def inside(self, name, start, t, address, wanted):
+        """The name of what an object of type t at start holds at address,
+        of type wanted (None: any)."""
+        if address == start and (wanted is None or t == wanted):
+            return "&" + name
+        if t.code == gdb.TYPE_CODE_ARRAY:
+            element = strip(t.target())
+            try:
+                low, high = t.range()
+            except gdb.error:
+                return None
+            size = element.sizeof
+            if size <= 0 or high < low:
+                return None
+            i = (address - start) // size
+            if 0 <= i <= high - low:
+                found = self.inside("%s[%d]" % (name, i + low),
+                                    start + i * size, element, address,
+                                    wanted)
+                if found:
+                    return found
+            if address == start + (high - low + 1) * size and \
+                    (wanted is None or element == wanted):
+                return "&%s[%d]" % (name, high + 1)
+            return None
+        if t.code not in (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION):
+            return None
+        parts = []
+        for field in t.fields():
+            if field.bitsize or not hasattr(field, "bitpos"):
+                continue  # a bit-field has no address, a static member
+            # A base class or an anonymous member is the object's own.
+            label = name if field.is_base_class or field.name is None \
+                else "%s.%s" % (name, field.name)
+            parts.append((start + field.bitpos // 8, strip(field.type),
+                          label))
+        for past_end in (0, 1):
+            for part_start, part_type, label in parts:
+                if part_start <= address < \
+                        part_start + part_type.sizeof + past_end:
+                    found = self.inside(label, part_start, part_type,
+                                        address, wanted)
+                    if found:
+                        return found
         return None
 
 
 class Reader:
     """Turns a local's bytes into a value of the model:
     {"v": text}, {"u": true} for indeterminate, {"p": text} for a pointer,
-    {"a": [...]} for an array, {"s": [[field, value], ...]} for a struct."""
+    {"a": [...]} for an array, {"s": [[field, value], ...]} for a struct,
+    {"m": [[key, value], ...]} for a map; "more" tells of elements left
+    out, how many or true when not known."""
 
     def __init__(self, objects):
         self.objects = objects
@@ -213,21 +326,30 @@ class Reader:
         if code == gdb.TYPE_CODE_ARRAY:
             low, high = t.range()
             element = t.target()
+            length = high - low + 1
             if is_char(strip(element)):
-                data, defined = memory.get(address, t.sizeof)
+                data, defined = memory.get(address,
+                                           min(t.sizeof, STRING_MAX + 1))
                 end = data.find(b"\0")
                 if end >= 0 and memory.get(address, end + 1)[1]:
                     return {"v": string_text(data[:end])}
-            return {"a": [self.value(element, memory,
-                                     address + i * element.sizeof)
-                          for i in range(high - low + 1)]}
+            shown = {"a": [self.value(element, memory,
+                                      address + i * element.sizeof)
+                           for i in range(min(length, ARRAY_SHOWN))]}
+            if length > ARRAY_SHOWN:
+                shown["more"] = length - ARRAY_SHOWN
+            return shown
         if code in (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION):
+            shown = self.visualized(t, address)
+            if shown is not None:
+                return shown
             fields = []
             for field in t.fields():
                 if field.is_base_class:
                     name = str(field.type)
-                elif field.name is None or not hasattr(field, "bitpos"):
-                    continue  # a static member
+                elif field.name is None or not hasattr(field, "bitpos") \
+                        or field.name.startswith("_vptr"):
+                    continue  # a static member, the compiler's own
                 else:
                     name = field.name
                 if field.bitsize:
@@ -240,6 +362,50 @@ class Reader:
         if not defined:
             return {"u": True}
         return self.scalar(t, data)
+
+    def visualized(self, t, address):
+        """A library type (std::string, std::vector, ...) as its printer
+        in gdb shows it, or None for a type without one."""
+        try:
+            value = gdb.Value(address).cast(t.pointer()).dereference()
+            printer = gdb.default_visualizer(value)
+            if printer is None:
+                return None
+            hint = printer.display_hint() \
+                if hasattr(printer, "display_hint") else None
+            if hint == "string" or not hasattr(printer, "children"):
+                return {"v": value.format_string(max_elements=STRING_MAX)}
+            children = list(itertools.islice(printer.children(),
+                                             2 * ARRAY_SHOWN + 1))
+            more = len(children) > 2 * ARRAY_SHOWN
+            if hint == "map":
+                pairs = list(zip(children[0::2], children[1::2]))
+                shown = {"m": [[self.part(k), self.part(v)]
+                               for (_, k), (_, v) in pairs[:ARRAY_SHOWN]]}
+            elif hint == "array" or all(name.startswith("[")
+                                        for name, _ in children):
+                shown = {"a": [self.part(v) for _, v in
+                               children[:ARRAY_SHOWN]]}
+                more = len(children) > ARRAY_SHOWN
+            else:
+                shown = {"s": [[name, self.part(v)] for name, v in children]}
+            if more:
+                shown["more"] = True  # how many, the printer does not say
+            return shown
+        except (gdb.error, gdb.MemoryError, RuntimeError, ValueError,
+                TypeError, AttributeError, OverflowError):
+            return None  # an object not built yet, or not whole
+
+    def part(self, value):
+        """What a printer gives of a part of an object."""
+        if not isinstance(value, gdb.Value):
+            return {"v": str(value)}
+        t = strip(value.type)
+        if value.address is not None:
+            return self.value(t, memory(), int(value.address))
+        data = value_bytes(value)
+        return {"v": value.format_string()} if data is None else \
+            self.value(t, Held(data), 0)
 
     def bits(self, field, memory, address):
         first = address + field.bitpos // 8
@@ -298,26 +464,40 @@ class Reader:
             return {"p": name}
         if is_byte(target):
             # Most often a string literal, which is no variable's.
-            data, defined = read(address, 64)
-            if data is not None and defined and b"\0" in data:
-                return {"p": "-> " + string_text(data[:data.index(b"\0")])}
+            data, _ = read(address, 64)
+            end = data.find(b"\0") if data is not None else -1
+            if end >= 0 and read(address, end + 1)[1]:
+                return {"p": "-> " + string_text(data[:end])}
         return {"p": "elsewhere"}
 
 
 # ---------------------------------------------------------------- program
 
 def short_name(function):
-    name = function.name
-    return name.split("(")[0] if "(" in name else name
+    """A function's name without its parameters: "Point::operator()" of
+    "Point::operator()(int) const"."""
+    name = re.sub(r"(\s*(const|volatile|&|&&))+$", "", function.name)
+    if not name.endswith(")"):
+        return name
+    depth = 0
+    for i in range(len(name) - 1, -1, -1):
+        depth += {")": 1, "(": -1}.get(name[i], 0)
+        if depth == 0:
+            return name[:i]
+    return name
 
 
 class Function:
     """One function of the program's own source and its columns."""
 
-    def __init__(self, symbol):
+    def __init__(self, symbol, entry, end):
         self.symbol = symbol
-        self.entry = int(symbol.value().address)
+        self.entry = entry
+        self.end = end
         self.name = short_name(symbol)
+        if self.name == "operator()":
+            # A lambda, which gdb names only so: named by where it starts.
+            self.name = "lambda@%d" % gdb.find_pc_line(entry).line
 
     def columns(self, pcs):
         """Parameters first, then the locals of every block, by line."""
@@ -333,7 +513,10 @@ class Function:
         seen = set()
         for key in sorted(blocks):
             for sym in blocks[key]:
+                # Names that begin with __ are the compiler's own: a
+                # lambda's closure, a range for's iterators.
                 if (sym.is_argument or sym.is_variable) and \
+                        not sym.name.startswith("__") and \
                         (sym.name, sym.line, key) not in seen:
                     seen.add((sym.name, sym.line, key))
                     symbols.append((sym, blocks[key]))
@@ -367,13 +550,20 @@ class Program:
             raise Refused("is an optimised build, whose locals may be "
                           "optimised away: build it with -g -O0")
         self.filename = self.symtab.filename
-        functions = []
-        for block in (self.symtab.global_block(), self.symtab.static_block()):
-            for sym in block:
-                if sym.is_function and sym.symtab is not None and \
-                        sym.symtab.filename == self.filename:
-                    functions.append(Function(sym))
-        self.functions = {f.entry: f for f in functions}
+        # Every function with code in the file, found by its lines: a
+        # lambda's or a local class's is in no global block.
+        self.functions = {}
+        for entry in self.symtab.linetable():
+            block = gdb.block_for_pc(entry.pc)
+            while block is not None and block.function is None:
+                block = block.superblock
+            if block is None or block.start in self.functions:
+                continue
+            sym = block.function
+            if sym.symtab is not None and \
+                    sym.symtab.filename == self.filename:
+                self.functions[block.start] = Function(sym, block.start,
+                                                       block.end)
         self.main = self.functions[int(main.value().address)]
         self.globals = []
         for block in (self.symtab.global_block(), self.symtab.static_block()):
@@ -437,12 +627,16 @@ class Watch(gdb.Breakpoint):
         self.address = address
         self.element_type = t
         self.last = run.element_bytes(address, t.sizeof)
-        defined = read(address, t.sizeof)[1]
-        self.defined_before = defined
+        # Byte by byte, as memcheck has it now: a struct's fields apart.
+        try:
+            undefined = memory().undefined_bits(address, t.sizeof)
+        except gdb.MemoryError:
+            undefined = -1
         for k in range(t.sizeof):
-            WATCHED[address + k] = defined
-        super().__init__("*(%s *) 0x%x" % (t, address), gdb.BP_WATCHPOINT,
-                         gdb.WP_ACCESS, internal=True)
+            WATCHED[address + k] = not undefined >> 8 * k & 0xff
+        # By its bytes: not every type has a name that gdb can parse.
+        super().__init__("*(char (*)[%d]) 0x%x" % (t.sizeof, address),
+                         gdb.BP_WATCHPOINT, gdb.WP_ACCESS, internal=True)
 
     def stop(self):
         self.run.pending.append(("access", self))
@@ -465,6 +659,9 @@ class Finish(gdb.FinishBreakpoint):
     # notes the event, stops, and the loop deals with it.
     def stop(self):
         value = self.return_value
+        if value is not None and strip(value.type).code in (
+                gdb.TYPE_CODE_REF, gdb.TYPE_CODE_RVALUE_REF):
+            value = value.referenced_value()  # shown as references are
         data = None if value is None else value_bytes(value)
         self.run.pending.append(("return", self.call, value, data))
         return True
@@ -539,7 +736,30 @@ def memory_operand(frame, instruction):
     mnemonic = text.split()[0]
     outside = text[:found.start()] + text[found.end():]
     size = operand_size(mnemonic, re.findall(r"%([a-z0-9]+)", outside))
-    return address & (2 ** 64 - 1), size
+    return (address & (2 ** 64 - 1), size) + memory_roles(
+        mnemonic, "," in text[found.end():], "," in text[:found.start()])
+
+
+# Instructions whose memory operand is only read wherever it stands, and
+# those that only write it.
+ONLY_READ = ("cmp", "test", "bt", "ucomis", "comis", "push", "call", "jmp",
+             "mul", "imul", "div", "idiv", "fld", "fild", "fcom", "fadd",
+             "fsub", "fmul", "fdiv")
+ONLY_WRITTEN = ("pop", "set", "fst", "fist", "movnt")
+
+
+def memory_roles(mnemonic, before_another, after_another):
+    """Whether an instruction reads and whether it writes its memory
+    operand: in AT&T syntax the destination is the last operand."""
+    if mnemonic.startswith(ONLY_READ):
+        return True, False
+    if mnemonic.startswith(ONLY_WRITTEN):
+        return False, True
+    if before_another:
+        return True, False  # a source
+    if after_another and mnemonic.startswith(("mov", "cvt")):
+        return False, True  # stored into
+    return True, True  # add, or, xchg, inc, neg...: read, then written
 
 
 class Run:
@@ -560,6 +780,8 @@ class Run:
         # The pc of a load that valgrind stopped on before it ran: the
         # breakpoint there, already reported, is reported again after it.
         self.reported_before = None
+        # The pc and element of a load that follows the store just seen.
+        self.load_next = None
 
     # -- reading the state
 
@@ -580,11 +802,8 @@ class Run:
                 if strip(sym.type).code in (gdb.TYPE_CODE_REF,
                                             gdb.TYPE_CODE_RVALUE_REF):
                     continue  # a reference is no object of its own
-                try:
-                    value = call.frame.read_var(sym, col["block"])
-                except (gdb.error, ValueError, RuntimeError):
-                    continue
-                if value.address is None:
+                value = read_local(call.frame, sym, col["block"])
+                if value is None or value.address is None:
                     continue
                 objects.add(self.qualified(call, sym.name, ambiguous),
                             int(value.address), value.type)
@@ -618,32 +837,19 @@ class Run:
         by the line that started at pc (counting the line's own
         declarations only after it ran) or whose block that pc is not in."""
         reader = Reader(self.live_objects())
-        frame = call.frame
         places = {}
         for col in call.function.cols:
             sym, block = col["sym"], col["block"]
             if not any(self.visible(sym, block, *view) for view in views):
                 continue
-            try:
-                places[col["name"]] = frame.read_var(sym, block)
-            except (gdb.error, ValueError, RuntimeError):
-                places[col["name"]] = None
-        spans = [(int(v.address), strip(v.type).sizeof)
-                 for v in places.values()
-                 if v is not None and v.address is not None and
-                 strip(v.type).code not in (gdb.TYPE_CODE_REF,
-                                            gdb.TYPE_CODE_RVALUE_REF)]
-        memory = None
-        if spans:
-            low = min(a for a, _ in spans)
-            memory = Memory(low, max(a + n for a, n in spans) - low)
+            places[col["name"]] = read_local(call.frame, sym, block)
         shown = {}
         for name, value in places.items():
             if value is None:
                 shown[name] = {"v": "(optimised out)"}
                 continue
             try:
-                shown[name] = self.show(reader, value, memory)
+                shown[name] = self.show(reader, value)
             except (gdb.error, gdb.MemoryError):
                 # A reference not bound yet points nowhere readable.
                 shown[name] = {"u": True}
@@ -658,31 +864,20 @@ class Run:
             (sym.is_argument or sym.line < line or
              sym.line == line and after)
 
-    def show(self, reader, value, memory):
+    def show(self, reader, value):
         t = strip(value.type)
         if t.code in (gdb.TYPE_CODE_REF, gdb.TYPE_CODE_RVALUE_REF):
             target = value.referenced_value()
             if target.address is None:
                 return {"v": target.format_string()}
-            address = int(target.address)
-            size = strip(target.type).sizeof
-            where = memory if memory and memory.has(address, size) else None
-            if where is None:
-                try:
-                    where = Memory(address, size)
-                except gdb.error:
-                    return {"v": target.format_string()}
-            return reader.value(target.type, where, address)
+            return reader.value(target.type, memory(), int(target.address))
         if value.address is None:
             if value.is_optimized_out:
                 return {"v": "(optimised out)"}
             data = value_bytes(value)
             return {"v": value.format_string()} if data is None else \
                 reader.scalar(t, data)
-        address = int(value.address)
-        if memory is None or not memory.has(address, t.sizeof):
-            memory = Memory(address, t.sizeof)
-        return reader.value(t, memory, address)
+        return reader.value(t, memory(), int(value.address))
 
     def globals_now(self):
         reader = Reader(self.live_objects())
@@ -690,7 +885,7 @@ class Run:
         for sym in self.program.globals:
             try:
                 value = sym.value()
-                values.append(self.show(reader, value, None))
+                values.append(self.show(reader, value))
             except gdb.error:
                 values.append({"v": "?"})
         return values
@@ -704,7 +899,9 @@ class Run:
     # -- frames
 
     def own_frames(self):
-        """The frames of the program's own functions, outermost first."""
+        """The frames of the program's own functions from main's on,
+        outermost first; none outside main, as in a C++ program's static
+        initialisers and destructors."""
         frames = []
         frame = gdb.newest_frame()
         newest = True
@@ -715,11 +912,13 @@ class Run:
             newest = False
             if function is not None:
                 frames.append((frame, function))
+            if function is self.program.main:
+                return frames[::-1]
             try:
                 frame = frame.older()
             except gdb.error:
                 break
-        return frames[::-1]
+        return []
 
     def reconcile(self):
         frames = self.own_frames()
@@ -761,7 +960,7 @@ class Run:
             return
         if value is not None:
             reader = Reader(self.live_objects_without(call))
-            call.result = reader.scalar(strip(value.type), data) \
+            call.result = reader.value(value.type, Held(data), 0) \
                 if data is not None else {"v": value.format_string()}
         call.returned = True
         call.return_values = self.pointees(call)
@@ -785,17 +984,21 @@ class Run:
                     gdb.TYPE_CODE_PTR, gdb.TYPE_CODE_REF,
                     gdb.TYPE_CODE_RVALUE_REF):
                 continue
+            value = read_local(frame, sym, col["block"])
             try:
-                value = frame.read_var(sym, col["block"])
                 if t.code == gdb.TYPE_CODE_PTR:
                     address, what = int(value), "*" + col["name"]
                 else:
                     address = int(value.referenced_value().address)
                     what = col["name"]
-            except (gdb.error, ValueError, RuntimeError, TypeError):
+            except (gdb.error, ValueError, RuntimeError, TypeError,
+                    AttributeError):
                 continue
-            if address:
-                call.pointers.append((what, address, strip(t.target())))
+            target = strip(t.target())
+            # A void pointer points at nothing that it could show.
+            if address and target.code not in (gdb.TYPE_CODE_VOID,
+                                               gdb.TYPE_CODE_FUNC):
+                call.pointers.append((what, address, target))
 
     def pointees(self, call):
         """The values behind the pointers the call was given, read where
@@ -804,11 +1007,9 @@ class Run:
         shown = []
         for name, address, target in call.pointers:
             try:
-                memory = Memory(address, target.sizeof)
-            except gdb.error:
+                shown.append([name, reader.value(target, memory(), address)])
+            except gdb.MemoryError:
                 shown.append([name, {"v": "(unreadable)"}])
-                continue
-            shown.append([name, reader.value(target, memory, address)])
         return shown
 
     def arm(self, call):
@@ -817,16 +1018,30 @@ class Run:
             t = strip(sym.type)
             if t.code != gdb.TYPE_CODE_ARRAY:
                 continue
-            try:
-                value = call.frame.read_var(sym, col["block"])
-            except (gdb.error, ValueError, RuntimeError):
+            # A variable-length array has no place until its line runs.
+            if t.dynamic:
+                self.not_watched(sym.name, "of variable length")
                 continue
-            if value.address is None:
+            value = read_local(call.frame, sym, col["block"])
+            if value is None or value.address is None:
                 continue
             self.arm_array(call, sym.name, int(value.address), t,
                            call.watches)
 
+    def not_watched(self, name, why):
+        if [name, why] not in self.unwatched:
+            self.unwatched.append([name, why])
+
     def arm_array(self, call, name, address, t, into):
+        count, leaf = 1, t
+        while leaf.code == gdb.TYPE_CODE_ARRAY:
+            low, high = leaf.range()
+            count *= max(high - low + 1, 0)
+            leaf = strip(leaf.target())
+        if count > WATCH_ARRAY_MAX or \
+                self.watched_elements + count > WATCH_TOTAL_MAX:
+            self.not_watched(name, "too large")
+            return
         leaves = []
 
         def flatten(name, address, t):
@@ -840,11 +1055,6 @@ class Run:
             else:
                 leaves.append((name, address, t))
         flatten(name, address, t)
-        if len(leaves) > WATCH_ARRAY_MAX or \
-                self.watched_elements + len(leaves) > WATCH_TOTAL_MAX:
-            if name not in self.unwatched:
-                self.unwatched.append(name)
-            return
         for leaf_name, leaf_address, leaf_type in leaves:
             watch = Watch(self, leaf_name, leaf_address, leaf_type)
             watch.call = call
@@ -871,32 +1081,36 @@ class Run:
         line = gdb.find_pc_line(at)
         own = line.symtab is not None and \
             line.symtab.filename == self.program.filename
+        reader = None
         for watch in self.watches:
-            now = self.element_bytes(watch.address, watch.element_type.sizeof)
+            first, end = watch.address, \
+                watch.address + watch.element_type.sizeof
+            now = self.element_bytes(first, end - first)
             if watch is reported:
                 seen = kind or ("write" if now != watch.last else "read")
             elif kind == "write" and size is not None and \
-                    watch.address < address + size and \
-                    address < watch.address + watch.element_type.sizeof:
+                    first < address + size and address < end:
                 seen = "write"  # one store that spans several elements
             elif now != watch.last:
                 seen = "write"  # a store the operand did not tell of
             else:
                 continue
             if seen == "write":
-                for k in range(watch.element_type.sizeof):
-                    WATCHED[watch.address + k] = True
-            defined = WATCHED.get(watch.address, False)
+                # What the store covers is defined now: all of the element
+                # when the operand does not tell.
+                if kind == "write" and size is not None:
+                    first, end = max(first, address), min(end, address + size)
+                for byte in range(first, end):
+                    WATCHED[byte] = True
+            if reader is None:
+                reader = Reader(self.live_objects())
             value = {"v": "?"} if now is None else \
-                {"u": True} if not (defined if seen == "write"
-                                    else watch.defined_before) else \
-                Reader(Objects()).scalar(strip(watch.element_type), now)
+                reader.value(watch.element_type, memory(), watch.address)
             self.accesses.append({
                 "step": step, "element": self.element_label(watch),
                 "access": seen, "value": value,
                 "line": line.line if own else None})
             watch.last = now
-            watch.defined_before = defined
         if kind == "read":
             self.reported_before = gdb.newest_frame().pc()
 
@@ -920,15 +1134,29 @@ class Run:
                                if i["addr"] + i["length"] == pc]
         except gdb.error:
             return unknown
-        named = []
+        end = watch.address + watch.element_type.sizeof
+        hits = {}
         for kind, instruction in candidates:
             operand = memory_operand(frame, instruction)
-            if operand is not None:
-                named.append((kind, instruction["addr"]) + operand)
-        for kind, at, address, size in named:
-            if address <= watch.address < address + (size or 1):
-                return kind, at, address, size
-        return unknown
+            if operand is None:
+                continue
+            address, size, reads, writes = operand
+            # The element itself, or a field of a struct element.
+            if (reads if kind == "read" else writes) and \
+                    address < end and watch.address < address + (size or 1):
+                hits[kind] = (kind, instruction["addr"], address, size)
+        load_next = self.load_next
+        self.load_next = None
+        if len(hits) == 2:
+            # A store, then a load of the same element: valgrind stops
+            # after the store and again before the load, at the same pc.
+            if load_next == (pc, watch.address) and \
+                    self.element_bytes(watch.address, end - watch.address) \
+                    == watch.last:
+                return hits["read"]
+            self.load_next = (pc, watch.address)
+            return hits["write"]
+        return next(iter(hits.values()), unknown)
 
     def write_call(self):
         self.in_syscall = not self.in_syscall
@@ -956,6 +1184,8 @@ class Run:
 
     def line_stop(self):
         self.reconcile()
+        if not self.stack:
+            return  # before main or after it
         call = self.stack[-1]
         frame = gdb.newest_frame()
         call.frame = frame
@@ -1006,15 +1236,23 @@ def own_line_addresses(program):
     """Where each line of the program's own functions starts, after the
     prologue, which sets up the frame that the locals are read from."""
     pcs = {}
+    table = list(program.symtab.linetable())
     for function in program.functions.values():
-        # gdb's own choice of the first line past the prologue.
-        probe = gdb.Breakpoint(function=function.symbol.name, internal=True)
-        start = min(loc.address for loc in probe.locations) \
-            if probe.locations else function.entry
-        probe.delete()
-        function.body = start
+        # gdb's own choice of the first line past the prologue, in this
+        # function and not in another of its name; else its second line.
+        try:
+            probe = gdb.Breakpoint(function=function.symbol.name,
+                                   internal=True)
+            starts = [loc.address for loc in probe.locations
+                      if function.entry <= loc.address < function.end]
+            probe.delete()
+        except gdb.error:
+            starts = []
+        if not starts:
+            starts = sorted(e.pc for e in table
+                            if function.entry < e.pc < function.end)[:1]
+        function.body = min(starts, default=function.entry)
         pcs[function] = []
-    table = program.symtab.linetable()
     for entry in table:
         if entry.line <= 0:
             continue
@@ -1084,11 +1322,11 @@ def trace():
     timer = threading.Timer(CONFIG["timeout"], interrupt)
     timer.daemon = True
     timer.start()
-    reached_main = False
     try:
         while run.end is None and not expired.is_set():
             stop.clear()
             try:
+                LOOK[0] = None
                 continuing[0] = time.monotonic()
                 gdb.execute("continue", to_string=True)
             except gdb.error as error:
@@ -1151,7 +1389,6 @@ def trace():
                         "line": frame.find_sal().line if frame else None,
                         "step": run.current_step()}
                     continue
-                reached_main = True
                 run.line_stop()
                 continue
     except KeyboardInterrupt:
@@ -1161,7 +1398,7 @@ def trace():
     if run.end is None:
         run.end = {"how": "timeout", "seconds": CONFIG["timeout"]}
     timer.cancel()
-    if not reached_main:
+    if not run.calls:
         raise Refused("never reached main")
     if run.end["how"] in ("exit", "killed") and run.exit_call is None:
         main_call = run.calls[0] if run.calls else None
