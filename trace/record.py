@@ -13,6 +13,7 @@ import os
 import re
 import signal
 import struct
+import subprocess
 import threading
 import time
 
@@ -591,8 +592,11 @@ class Call:
         self.frame = frame
         self.function = function
         self.parent = parent
-        self.step = parent.current["step"] if parent and parent.current \
-            else None
+        # The row of the caller that made the call: the rows of all the
+        # calls made in it are numbered under it, one after another.
+        caller_row = parent.current if parent else None
+        self.step = caller_row["step"] if caller_row else None
+        self.numbering = caller_row if caller_row else {"rows under": 0}
         self.rows = []
         self.current = None
         self.last_pc = None
@@ -1219,12 +1223,11 @@ class Run:
             call.current = None
             return
         self.rows += 1
-        if call.parent is None:
-            step = str(len(call.rows) + 1)
-        else:
-            step = "%s.%d" % (call.step, len(call.rows) + 1)
+        call.numbering["rows under"] += 1
+        step = "%d" % call.numbering["rows under"] if call.step is None \
+            else "%s.%d" % (call.step, call.numbering["rows under"])
         row = {"step": step, "line": line, "pc": pc, "values": values,
-               "globals": globals_now}
+               "globals": globals_now, "rows under": 0}
         call.rows.append(row)
         call.current = row
         call.last_pc = pc
@@ -1253,14 +1256,41 @@ def own_line_addresses(program):
                             if function.entry < e.pc < function.end)[:1]
         function.body = min(starts, default=function.entry)
         pcs[function] = []
-    for entry in table:
-        if entry.line <= 0:
-            continue
-        function = program.function_at(entry.pc)
-        if function is None or entry.pc < function.body:
-            continue
-        pcs[function].append(entry.pc)
+    known = [e.pc for e in table if e.line > 0]
+    for pc in sorted(set(known) | statement_addresses(known)):
+        function = program.function_at(pc)
+        if function is not None and pc >= function.body:
+            pcs[function].append(pc)
     return pcs
+
+
+def statement_addresses(known):
+    """Where statements start, from the line table as the compiler wrote
+    it: gdb's own leaves out a line's later starts when the line has a loop
+    of its own (a discriminator), so that "for (...) s += i;" would show as
+    one row.  readelf gives them; a build without it loses only those."""
+    path = gdb.current_progspace().filename
+    try:
+        out = subprocess.run(
+            ["readelf", "--wide", "--debug-dump=decodedline", path],
+            capture_output=True, text=True, timeout=20).stdout
+    except (OSError, subprocess.SubprocessError):
+        return set()
+    rows = set()
+    for line in out.splitlines():
+        # FILE LINE ADDRESS [VIEW] x, the file name maybe with spaces.
+        found = re.search(r"\s(\d+)\s+(0x[0-9a-f]+)(\s+\S+)?\s+x$", line)
+        if found:
+            rows.add(int(found.group(2), 16))
+    if not rows or not known:
+        return set()
+    # readelf reads the file, gdb the program where it was loaded: the
+    # offset between them is the one that puts all of gdb's rows on its.
+    low = min(known)
+    for base in sorted(rows):
+        if all(pc - low + base in rows for pc in known):
+            return {row + low - base for row in rows}
+    return set()
 
 
 def trace():

@@ -1,0 +1,13 @@
+struct pair { int a; double b; };
+
+struct pair make(int a)
+{
+    struct pair p = {a, a / 2.0};
+    return p;
+}
+
+void main(void)
+{
+    struct pair q = make(3);
+    int a = q.a;
+}
