@@ -24,6 +24,7 @@ int main(void)
     cell cells[2] = {{1, 20.0f}, {2, 0.5f}};
     cells[1].x = 7;
     int seen = cells[1].x;
+    float w = cells[0].w;
     int last = last_square(3);
     char tag = 'a';
     touch(&tag);

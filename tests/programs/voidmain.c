@@ -8,6 +8,6 @@ struct pair make(int a)
 
 void main(void)
 {
-    struct pair q = make(3);
+    struct pair q = make(4);
     int a = q.a;
 }
