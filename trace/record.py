@@ -144,7 +144,7 @@ class Memory:
     """Bytes and their definedness, read a block at a time, for one look at
     the stopped program."""
 
-    BLOCK = 1024  # never crosses a page
+    BLOCK = 64  # never crosses a page; memcheck answers slowly for more
 
     def __init__(self):
         self.blocks = {}
