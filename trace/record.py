@@ -239,36 +239,39 @@ def read(address, size):
 class Objects:
     """The objects of the live frames and the globals, so that a pointer is
     named by what it points at rather than by an address that changes from
-    run to run."""
+    run to run: as the trace writes it ("&main::b") and as the cell of a
+    picture ("main/b")."""
 
     def __init__(self):
-        self.tops = []  # (start, type, name)
+        self.tops = []  # (start, type, name, cell)
 
-    def add(self, name, address, t):
-        self.tops.append((address, strip(t), name))
+    def add(self, name, address, t, cell):
+        self.tops.append((address, strip(t), name, cell))
 
     def name(self, address, target):
         """The object of the pointer's type that lies at address, else the
         outermost object there (a void or char pointer), else one past the
-        end of an array; an address inside an object as bytes into it."""
+        end of an array: its name and its cell.  An address inside an
+        object is bytes into it, with no cell; None when in none."""
         target = strip(target)
         for wanted in (target, None):
             for past_end in (0, 1):
-                for start, t, name in self.tops:
+                for start, t, name, cell in self.tops:
                     if start <= address < start + t.sizeof + past_end:
-                        found = self.inside(name, start, t, address, wanted)
+                        found = self.inside(name, cell, start, t, address,
+                                            wanted)
                         if found:
                             return found
-        for start, t, name in self.tops:
+        for start, t, name, cell in self.tops:
             if start < address < start + t.sizeof:
-                return "&%s + %d bytes" % (name, address - start)
+                return "&%s + %d bytes" % (name, address - start), None
         return None
 
-    def inside(self, name, start, t, address, wanted):
-        """The name of what an object of type t at start holds at address,
-        of type wanted (None: any)."""
+    def inside(self, name, cell, start, t, address, wanted):
+        """What an object of type t at start holds at address, of type
+        wanted (None: any)."""
         if address == start and (wanted is None or t == wanted):
-            return "&" + name
+            return "&" + name, cell
         if t.code == gdb.TYPE_CODE_ARRAY:
             element = strip(t.target())
             try:
@@ -280,14 +283,16 @@ class Objects:
                 return None
             i = (address - start) // size
             if 0 <= i <= high - low:
-                found = self.inside("%s[%d]" % (name, i + low),
+                index = "[%d]" % (i + low)
+                found = self.inside(name + index, cell + index,
                                     start + i * size, element, address,
                                     wanted)
                 if found:
                     return found
             if address == start + (high - low + 1) * size and \
                     (wanted is None or element == wanted):
-                return "&%s[%d]" % (name, high + 1)
+                index = "[%d]" % (high + 1)
+                return "&" + name + index, cell + index
             return None
         if t.code not in (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION):
             return None
@@ -296,16 +301,17 @@ class Objects:
             if field.bitsize or not hasattr(field, "bitpos"):
                 continue  # a bit-field has no address, a static member
             # A base class or an anonymous member is the object's own.
-            label = name if field.is_base_class or field.name is None \
-                else "%s.%s" % (name, field.name)
+            member = "" if field.is_base_class or field.name is None \
+                else "." + field.name
             parts.append((start + field.bitpos // 8, strip(field.type),
-                          label))
+                          member))
         for past_end in (0, 1):
-            for part_start, part_type, label in parts:
+            for part_start, part_type, member in parts:
                 if part_start <= address < \
                         part_start + part_type.sizeof + past_end:
-                    found = self.inside(label, part_start, part_type,
-                                        address, wanted)
+                    found = self.inside(name + member, cell + member,
+                                        part_start, part_type, address,
+                                        wanted)
                     if found:
                         return found
         return None
@@ -460,9 +466,10 @@ class Reader:
                     block.start == address:
                 return {"p": "&" + short_name(block.function)}
             return {"p": "elsewhere"}
-        name = self.objects.name(address, target)
-        if name is not None:
-            return {"p": name}
+        found = self.objects.name(address, target)
+        if found is not None:
+            name, cell = found
+            return {"p": name, "to": cell} if cell else {"p": name}
         if is_byte(target):
             # Most often a string literal, which is no variable's.
             data, _ = read(address, 64)
@@ -786,6 +793,8 @@ class Run:
         self.reported_before = None
         # The pc and element of a load that follows the store just seen.
         self.load_next = None
+        # The row made last, in the order the program ran, and its call.
+        self.last_row = self.last_call = None
 
     # -- reading the state
 
@@ -799,7 +808,8 @@ class Run:
                 continue
             if value.address is not None:
                 name = ("::" + sym.name) if sym.name in ambiguous else sym.name
-                objects.add(name, int(value.address), value.type)
+                objects.add(name, int(value.address), value.type,
+                            "::/" + sym.name)
         for call in self.stack:
             for col in call.function.cols:
                 sym = col["sym"]
@@ -810,7 +820,8 @@ class Run:
                 if value is None or value.address is None:
                     continue
                 objects.add(self.qualified(call, sym.name, ambiguous),
-                            int(value.address), value.type)
+                            int(value.address), value.type,
+                            "%s/%s" % (call.label(self), col["name"]))
         return objects
 
     def qualified(self, call, name, ambiguous):
@@ -835,12 +846,12 @@ class Run:
                     call.label(self))
         return {name for name, where in seen.items() if len(where) > 1}
 
-    def snapshots(self, call, views):
+    def snapshots(self, call, views, reader=None):
         """The values of a frame's locals as each view (line, pc, after)
         sees them, from one read of the frame: "-" for a local not declared
         by the line that started at pc (counting the line's own
         declarations only after it ran) or whose block that pc is not in."""
-        reader = Reader(self.live_objects())
+        reader = reader or Reader(self.live_objects())
         places = {}
         for col in call.function.cols:
             sym, block = col["sym"], col["block"]
@@ -1112,6 +1123,7 @@ class Run:
                 reader.value(watch.element_type, memory(), watch.address)
             self.accesses.append({
                 "step": step, "element": self.element_label(watch),
+                "cell": "%s/%s" % (watch.call.label(self), watch.element_name),
                 "access": seen, "value": value,
                 "line": line.line if own else None})
             watch.last = now
@@ -1186,10 +1198,39 @@ class Run:
             self.output.append({"step": step, "stream": stream,
                                 "data": data.decode("latin-1")})
 
+    def note_callers(self):
+        """For the pictures: what the callers of the last row's frame held
+        as it ended, each as [call, frame label, line, values]."""
+        row, call = self.last_row, self.last_call
+        if not CONFIG.get("pictures") or row is None or "callers" in row:
+            return
+        chain = []
+        while call.parent is not None:
+            call = call.parent
+            chain.insert(0, call)
+        try:
+            reader = Reader(self.live_objects())
+        except gdb.error:
+            reader = None  # the program has ended
+        row["callers"] = []
+        for caller in chain:
+            values = caller.snapshot
+            if reader and caller in self.stack and caller.current:
+                try:
+                    values = self.snapshots(caller, [(
+                        caller.current["line"], caller.frame.pc(), False)],
+                        reader)[0]
+                except gdb.error:
+                    pass
+            row["callers"].append([
+                self.calls.index(caller), caller.label(self),
+                caller.current["line"] if caller.current else None, values])
+
     def line_stop(self):
         self.reconcile()
         if not self.stack:
             return  # before main or after it
+        self.note_callers()
         call = self.stack[-1]
         frame = gdb.newest_frame()
         call.frame = frame
@@ -1227,8 +1268,10 @@ class Run:
         step = "%d" % call.numbering["rows under"] if call.step is None \
             else "%s.%d" % (call.step, call.numbering["rows under"])
         row = {"step": step, "line": line, "pc": pc, "values": values,
-               "globals": globals_now, "rows under": 0}
+               "globals": globals_now, "rows under": 0,
+               "frame": call.label(self)}
         call.rows.append(row)
+        self.last_row, self.last_call = row, call
         call.current = row
         call.last_pc = pc
         call.snapshot = values
@@ -1436,6 +1479,7 @@ def trace():
             run.end["main"] = main_call.result
     if run.exit_call is not None:
         run.end["exit_call"] = run.exit_call
+    run.note_callers()
     for call in list(run.stack):
         run.close(call)
     try:
@@ -1459,7 +1503,8 @@ def model(program, run):
             "return": call.return_values, "result": call.result,
             "returned": call.returned,
             "rows": [{"step": r["step"], "line": r["line"],
-                      "values": r["values"], "globals": r.get("globals", [])}
+                      "values": r["values"], "globals": r.get("globals", []),
+                      "frame": r["frame"], "callers": r.get("callers", [])}
                      for r in call.rows]})
     functions = {}
     for call in run.calls:

@@ -1,0 +1,359 @@
+"""Pictures of memory, one SVG a step, from the model that record.py writes.
+
+Each live frame is a box, the caller left of its callee; each scalar a cell,
+each array a row of cells under their indices, each struct its fields; each
+pointer an arrow to the cell it points at; an index into an array a marker
+under the cell at its position, with ghost cells out to it when it lies
+outside.  What the step changed has a thick border, the elements it read a
+dashed one.  Everything from the program is escaped, as text and as
+attributes."""
+import re
+from xml.sax.saxutils import escape, quoteattr
+
+import markdown
+
+FONT = 18  # large enough for a slide
+SMALL = 14
+CHAR = 0.6 * FONT  # the width of a character of the monospaced font
+CELL_H = 36
+GAP = 14
+PAD = 16
+TITLE_H = 34
+INDEX_H = 20
+CURSOR_H = 30
+ARROW_ROOM = 16  # above the frames
+BELOW = 48  # under them, where arrows into array elements bend
+
+
+def order(model):
+    """Every row in the order the program finished it: a row of a caller
+    after the rows of the calls made in it."""
+    rows = []
+    for index, call in enumerate(model["calls"]):
+        for row in call["rows"]:
+            rows.append((index, row))
+    rows.sort(key=lambda r: [int(p) for p in r[1]["step"].split(".")] +
+              [float("inf")])
+    return rows
+
+
+def steps(model):
+    """For each row, in order: the step, its row, and the frames live after
+    it as (label, function, line, [(column, value)])."""
+    calls = model["calls"]
+    functions = model["functions"]
+    out = []
+    for index, row in order(model):
+        frames = []
+        for caller, label, line, values in row["callers"]:
+            function = calls[caller]["function"]
+            frames.append((label, function, line,
+                           list(zip(columns(functions, function), values))))
+        if model["globals"]:
+            frames.insert(0, ("::", "globals", None, list(zip(
+                [g["name"] for g in model["globals"]], row["globals"]))))
+        function = calls[index]["function"]
+        frames.append((row["frame"], function, row["line"],
+                       list(zip(columns(functions, function),
+                                row["values"]))))
+        out.append((row["step"], index, row, frames))
+    return out
+
+
+def columns(functions, function):
+    return [c["name"] for c in functions[function]["columns"]]
+
+
+def cursors(lines, frames):
+    """The int locals that index an array of their frame in the source,
+    as "tab[wsk" does: {(frame, cursor): array}."""
+    source = "\n".join(lines)
+    found = {}
+    for label, _, _, values in frames:
+        arrays = [n for n, v in values if "a" in v]
+        numbers = [n for n, v in values
+                   if "v" in v and re.fullmatch(r"-?\d+", v["v"])]
+        for array in arrays:
+            for number in numbers:
+                if re.search(r"\b%s\s*\[\s*%s\b" % (re.escape(array),
+                                                    re.escape(number)),
+                             source):
+                    found[(label, number)] = array
+    return found
+
+
+def width(text, size=FONT):
+    return int(len(text) * size * 0.6) + 16
+
+
+class Drawing:
+    def __init__(self):
+        self.parts = []
+        self.cells = {}  # cell id -> (x, y, w, h)
+        self.pointers = []  # (from cell, to cell)
+
+    def add(self, text):
+        self.parts.append(text)
+
+    def cell(self, cell, x, y, w, value, marks=(), ghost=False):
+        """A box with its value; value None for a ghost cell."""
+        classes = ["cell"] + (["ghost"] if ghost else []) + list(marks)
+        shown = "" if value is None else markdown.text(value)
+        self.cells[cell] = (x, y, w, CELL_H)
+        stroke = 4 if "changed" in marks or "read" in marks else 1.5
+        dash = ' stroke-dasharray="6 4"' if ghost or "read" in marks else ""
+        fill = "#ffffff" if not ghost else "#f4f4f4"
+        if "changed" in marks:
+            fill = "#ffe9b3"
+        self.add('<g class=%s data-cell=%s data-value=%s>' % (
+            quoteattr(" ".join(classes)), quoteattr(cell),
+            quoteattr(shown)))
+        self.add('<rect x="%d" y="%d" width="%d" height="%d" rx="4" '
+                 'fill="%s" stroke="#222222" stroke-width="%s"%s/>'
+                 % (x, y, w, CELL_H, fill, stroke, dash))
+        if value is not None:
+            style = ' fill="#777777" font-style="italic"' \
+                if shown in ("?", "elsewhere", "null") else ""
+            self.add('<text x="%d" y="%d" text-anchor="middle"%s>%s</text>'
+                     % (x + w // 2, y + CELL_H // 2 + FONT // 3, style,
+                        escape(shown)))
+        self.add('</g>')
+        if value is not None and value.get("to"):
+            self.pointers.append((cell, value["to"]))
+
+    def label(self, x, y, text, size=FONT, anchor="start", weight=""):
+        self.add('<text x="%d" y="%d" font-size="%d" text-anchor="%s"%s>'
+                 '%s</text>' % (x, y, size, anchor,
+                                ' font-weight="bold"' if weight else "",
+                                escape(text)))
+
+
+def value_width(value):
+    """The width of a scalar's cell."""
+    return max(width(markdown.text(value)), 56)
+
+
+def leaves(value, suffix="", label=""):
+    """The scalar parts of an array or struct, in order, each with its cell
+    suffix and the label over it: "2" for an element, "tag" for a field,
+    "v[1]" for an element of a field."""
+    if "a" in value:
+        items = [("[%d]" % i, "%s[%d]" % (label, i) if label else "%d" % i,
+                  v) for i, v in enumerate(value["a"])]
+    elif "s" in value:
+        items = [("." + n, "%s.%s" % (label, n) if label else n, v)
+                 for n, v in value["s"]]
+    else:
+        return [(suffix, label, value)]
+    out = []
+    for part, text, v in items:
+        out += leaves(v, suffix + part, text)
+    return out
+
+
+def draw_value(d, cell, x, y, value, marks, cursor=None):
+    """Draws a local's value at x, y (the top of its cells), an array or a
+    struct as a row of cells under their labels; returns the width it
+    took."""
+    if "a" not in value and "s" not in value:
+        w = value_width(value)
+        d.cell(cell, x, y, w, value, marks.get(cell, ()))
+        return w
+    parts = leaves(value)
+    widths = [max(value_width(v), width(label, SMALL))
+              for _, label, v in parts]
+    ghost_w = max(widths, default=56)
+    before = after = 0
+    if cursor is not None:
+        position = cursor[1]
+        before = max(0, -position)
+        after = max(0, position - len(parts) + 1)
+    cx = x
+    places = {}
+
+    def ghost(k):
+        nonlocal cx
+        d.label(cx + ghost_w // 2, y - 6, "%d" % k, SMALL, "middle")
+        d.cell("%s[%d]" % (cell, k), cx, y, ghost_w, None, ghost=True)
+        places[k] = (cx, ghost_w)
+        cx += ghost_w
+    for k in range(-before, 0):
+        ghost(k)
+    for (suffix, label, v), w in zip(parts, widths):
+        d.label(cx + w // 2, y - 6, label, SMALL, "middle")
+        d.cell(cell + suffix, cx, y, w, v, marks.get(cell + suffix, ()))
+        if label.isdigit():
+            places[int(label)] = (cx, w)
+        cx += w
+    for k in range(len(parts), len(parts) + after):
+        ghost(k)
+    if cursor is not None and cursor[1] in places:
+        name, position, _ = cursor
+        px, pw = places[position]
+        mid = px + pw // 2
+        top = y + CELL_H + 4
+        d.add('<g class="cursor" data-name=%s data-of=%s data-index="%d">'
+              % (quoteattr(name), quoteattr(cell), position))
+        d.add('<path d="M%d %d l-8 12 h16 z" fill="#222222"/>' % (mid, top))
+        d.label(mid, top + 12 + SMALL, "%s = %d" % (name, position),
+                SMALL, "middle", "bold")
+        d.add('</g>')
+    return cx - x
+
+
+def local_height(value, cursor):
+    if "a" in value or "s" in value:
+        return INDEX_H + CELL_H + (CURSOR_H if cursor else 0)
+    return CELL_H
+
+
+def picture(model, lines, step, frames, marks, output_note=None):
+    """One step as SVG text."""
+    d = Drawing()
+    found = cursors(lines, frames)
+    x = PAD
+    boxes = []
+    tallest = 0
+    for label, function, line, values in frames:
+        shown = [(n, v) for n, v in values if not v.get("absent")]
+        names_w = max((width(n) for n, _ in shown), default=0)
+        # Cursors are drawn under their array and not as cells of their own.
+        drawn = []
+        for name, value in shown:
+            array = None
+            for (frame, cursor), target in found.items():
+                if frame == label and target == name:
+                    position = next((int(v["v"]) for n, v in shown
+                                     if n == cursor and "v" in v), None)
+                    if position is not None:
+                        array = (cursor, position, frame)
+            drawn.append((name, value, array))
+        heights = [local_height(v, c) for _, v, c in drawn]
+        height = TITLE_H + sum(h + GAP for h in heights) + PAD
+        # First pass for the width, second to draw.
+        widths = []
+        for name, value, cursor in drawn:
+            probe = Drawing()
+            widths.append(draw_value(probe, "probe", 0, 0, value, {}, cursor))
+        title = "globals" if label == "::" else "%s, line %s" % (label, line)
+        box_w = max([names_w + w + 3 * PAD for w in widths] +
+                    [width(title) + 2 * PAD])
+        boxes.append((label, function, line, title, x, box_w, height, drawn,
+                      heights, names_w))
+        tallest = max(tallest, height)
+        x += box_w + 3 * PAD
+    total_w = x
+    total_h = ARROW_ROOM + tallest + BELOW
+    for label, function, line, title, bx, bw, bh, drawn, heights, names_w \
+            in boxes:
+        by = ARROW_ROOM
+        d.add('<g class="frame" data-function=%s data-frame=%s data-line=%s>'
+              % (quoteattr(function), quoteattr(label), quoteattr(str(line))))
+        d.add('<rect class="frame-box" x="%d" y="%d" width="%d" height="%d" '
+              'rx="8" fill="#fafafa" stroke="#444444" stroke-width="2"/>'
+              % (bx, by, bw, bh))
+        d.label(bx + PAD, by + TITLE_H - 10, title, FONT, weight="bold")
+        y = by + TITLE_H
+        for (name, value, cursor), h in zip(drawn, heights):
+            top = y + (INDEX_H if "a" in value or "s" in value else 0)
+            d.label(bx + PAD, top + CELL_H // 2 + FONT // 3, name)
+            draw_value(d, "%s/%s" % (label, name), bx + 2 * PAD + names_w,
+                       top, value, marks, cursor)
+            y += h + GAP
+        d.add('</g>')
+    arrows = []
+    for source, target in d.pointers:
+        if source not in d.cells:
+            continue
+        while target not in d.cells and re.search(r"(\.[^.\[\]]+|\[-?\d+\])$",
+                                                  target):
+            target = re.sub(r"(\.[^.\[\]]+|\[-?\d+\])$", "", target)
+        if target not in d.cells:
+            continue
+        arrows.append(arrow(d.cells[source], d.cells[target], source, target))
+    head = ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
+            'viewBox="0 0 %d %d" font-family="DejaVu Sans Mono, monospace" '
+            'font-size="%d" data-step=%s>' % (total_w, total_h, total_w,
+                                              total_h, FONT, quoteattr(step)))
+    defs = ('<defs><marker id="head" viewBox="0 0 10 10" refX="9" refY="5" '
+            'markerWidth="8" markerHeight="8" orient="auto-start-reverse">'
+            '<path d="M0 0 L10 5 L0 10 z" fill="#1a4f8b"/></marker></defs>')
+    return "\n".join([head, defs, '<rect width="100%" height="100%" '
+                      'fill="#ffffff"/>'] + d.parts + arrows + ["</svg>", ""])
+
+
+def arrow(source, target, source_id, target_id):
+    """From the side of the pointer's cell that faces its target into the
+    target, ending inside it: an array element from below, so as to cross
+    neither its neighbours nor the indices above them; a scalar from the
+    side, where a frame keeps its rows' free room."""
+    sx, sy, sw, sh = source
+    tx, ty, tw, th = target
+    leftwards = tx + tw <= sx
+    x1 = sx if leftwards else sx + sw
+    y1 = sy + sh // 2
+    if target_id.endswith("]"):
+        x2, y2 = tx + tw // 2, ty + th - 6
+        c1 = (x1 - 40 if leftwards else x1 + 40, y1)
+        c2 = (x2, y2 + 50)
+    else:
+        x2 = tx + tw - 6 if leftwards or tx >= sx else tx + 6
+        y2 = ty + th // 2
+        pull = max(40, abs(x1 - x2) // 3)
+        c1 = (x1 - pull if leftwards else x1 + pull, y1)
+        c2 = (x2 + pull if x2 > tx + tw // 2 else x2 - pull, y2)
+    return ('<path class="arrow" data-from=%s data-to=%s d="M%d %d C%d %d '
+            '%d %d %d %d" fill="none" stroke="#1a4f8b" stroke-width="3" '
+            'marker-end="url(#head)"/>' % (
+                quoteattr(source_id), quoteattr(target_id), x1, y1,
+                c1[0], c1[1], c2[0], c2[1], x2, y2))
+
+
+def marks_of(model, step, frames, before):
+    """Cells the step changed and elements it read: {cell: [mark]}.  A cell
+    changed when its value is not the one of the step before, when it is
+    new in a frame that was there before, or when the step wrote it."""
+    now = cell_values(frames)
+    old_frames = {cell.split("/")[0] for cell in before}
+    marks = {}
+    for cell, value in now.items():
+        if before.get(cell, value) != value or cell not in before and \
+                cell.split("/")[0] in old_frames:
+            marks[cell] = ["changed"]
+    for access in model["accesses"]:
+        if access["step"] != step:
+            continue
+        mark = "read" if access["access"] == "read" else "changed"
+        if mark not in marks.setdefault(access["cell"], []):
+            marks[access["cell"]].append(mark)
+    return marks, now
+
+
+def cell_values(frames):
+    out = {}
+
+    def walk(cell, value):
+        if "a" in value:
+            for i, v in enumerate(value["a"]):
+                walk("%s[%d]" % (cell, i), v)
+        elif "s" in value:
+            for n, v in value["s"]:
+                walk("%s.%s" % (cell, n), v)
+        else:
+            out[cell] = markdown.text(value)
+    for label, _, _, values in frames:
+        for name, value in values:
+            if not value.get("absent"):
+                walk("%s/%s" % (label, name), value)
+    return out
+
+
+def render_all(model, lines):
+    """[(step, row, frames, svg)] for every row, in the order it ran."""
+    out = []
+    before = {}
+    for step, index, row, frames in steps(model):
+        marks, before = marks_of(model, step, frames, before)
+        out.append((step, index, row, frames,
+                    picture(model, lines, step, frames, marks)))
+    return out
