@@ -7,8 +7,8 @@ dir=$(dirname "$0")
 . "$dir/report.sh"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-for shown in "storestep $1 4.2" "tablewalk $2 6.1"; do
-    read -r name prog step <<<"$shown"
+check() {
+    local name=$1 prog=$2 step=$3
     if ! "$dir/../trace/trace" --svg "$out/$name" "$prog" >/dev/null; then
         fail "the tracer failed on $prog"
     elif cmp -s "$dir/../doc/$name.svg" "$out/$name/$step.svg"; then
@@ -17,7 +17,9 @@ for shown in "storestep $1 4.2" "tablewalk $2 6.1"; do
         fail "doc/$name.svg is not the tracer's picture of step $step: draw it anew with
     trace/trace --svg DIR $prog && cp DIR/$step.svg doc/$name.svg"
     fi
-done
+}
+check storestep "$1" 4.2
+check tablewalk "$2" 6.1
 grep -q '(doc/storestep.svg)' "$dir/../README.md" &&
     grep -q '(doc/tablewalk.svg)' "$dir/../README.md" ||
     fail "README.md does not show both pictures"

@@ -1,0 +1,1024 @@
+#!/usr/bin/python3
+"""usage: tests/trace_page.py TRACE STORESTEP TABLEWALK
+
+Runs TRACE --html FILE and TRACE --svg DIR on the Debug builds STORESTEP and
+TABLEWALK, and on a hostile C program built here with cc -g -O0, opens the
+pages in headless Chromium and checks them against the traces written by
+hand beside this file.  Prints "ok   WHAT" or "FAIL WHAT" for each check and
+exits 1 if any failed.  Needs chromium, chromium-driver and python3-selenium.
+"""
+import concurrent.futures
+import json
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+TOP = HERE.parent
+SVG_NS = "{http://www.w3.org/2000/svg}"
+
+# The order the rows ran in, by hand from the programs: a call's rows come
+# before the row of the line that made it, as that row is taken after the
+# line, call included, has run.
+STORESTEP_ORDER = ["1", "2", "3", "4.1", "4.2", "4.3", "4.4", "4", "5", "6"]
+TABLEWALK_ORDER = ["1", "2", "3", "4", "5", "6.1", "6.2", "6"] + \
+    [str(i) for i in range(7, 17)]
+
+# main's cells while its callee runs, by hand from the programs.
+STORESTEP_CALLER = {"main/xy[0]": "10", "main/xy[1]": "4"}
+TABLEWALK_CALLER = {"main/tab[0]": "3", "main/tab[1]": "-3",
+                    "main/tab[2]": "5", "main/tab[3]": "2",
+                    "main/tab[4]": "9", "main/tab[5]": "8",
+                    "main/wsk": "2", "main/b": "5", "main/c": "7"}
+
+HOSTILE_SOURCE = r'''#include <stdio.h>
+
+int main(void)
+{
+    char s[40] = "<b>x</b>";
+    printf("<img src=x onerror=alert(1)>\n");
+    fprintf(stderr, "</script><script>window.pwned=1</script>\n");
+    return s[0] == '<' ? 0 : 1;
+}
+'''
+IMG = "<img src=x onerror=alert(1)>"
+SCRIPT = "</script><script>window.pwned=1</script>"
+BOLD = "<b>x</b>"
+# Its rows by hand: one a line of main, lines 5 to 9.
+HOSTILE_ORDER = ["1", "2", "3", "4", "5"]
+HOSTILE_OUTPUT = {"1": "", "2": IMG + "\n", "3": IMG + "\n" + SCRIPT + "\n",
+                  "4": IMG + "\n" + SCRIPT + "\n",
+                  "5": IMG + "\n" + SCRIPT + "\n"}
+
+failures = 0
+
+
+def report(ok, what, detail=""):
+    global failures
+    if ok:
+        print("ok   " + what)
+    else:
+        failures += 1
+        print("FAIL " + what + (": " + detail if detail else ""))
+    sys.stdout.flush()
+    return ok
+
+
+def same(what, got, want):
+    return report(got == want, what, "got %r, want %r" % (got, want))
+
+
+def guarded(what, function, *args):
+    """Runs a group of checks; an exception in one is a failure, not the
+    end of the run."""
+    try:
+        return function(*args)
+    except Exception as error:  # noqa: BLE001 - reported and counted
+        report(False, what, "%s: %s" % (type(error).__name__, error))
+        return None
+
+
+# --- the hand-written traces ---------------------------------------------
+
+def md_cells(line):
+    cells = re.findall(r"(?:\\\||[^|])+", line.strip().strip("|"))
+    return [c.strip().replace("\\|", "|") for c in cells]
+
+
+def unquote(cell):
+    if len(cell) >= 2 and cell[0] == cell[-1] == "`":
+        return cell[1:-1]
+    return cell
+
+
+def read_trace(path):
+    """Rows by step, locals' types and array accesses of a Markdown trace."""
+    rows, types, accesses = {}, {}, []
+    kind = fn = header = None
+    for line in Path(path).read_text().splitlines():
+        if line.startswith("#"):
+            kind = fn = header = None
+            for pattern, name in ((r"## Locals of (\S+)$", "locals"),
+                                  (r"## Steps of (\S+)$", "steps"),
+                                  (r"### Step \S+: `([\w:~]+)\(", "steps")):
+                m = re.match(pattern, line)
+                if m:
+                    kind, fn = name, m.group(1)
+            if line.startswith("## Accesses"):
+                kind = "accesses"
+            continue
+        if kind is None or not line.startswith("|"):
+            continue
+        cells = md_cells(line)
+        if header is None:
+            header = cells
+            continue
+        if all(re.fullmatch(r":?-+:?", c) for c in cells):
+            continue
+        values = [unquote(c) for c in cells]
+        if kind == "locals":
+            types[(fn, values[0])] = values[1]
+        elif kind == "steps":
+            rows[values[0]] = {"fn": fn, "header": header, "cells": values,
+                               "line": values[1],
+                               "values": dict(zip(header[3:], values[3:]))}
+        else:
+            accesses.append(dict(zip(header, values)))
+    return {"rows": rows, "types": types, "accesses": accesses}
+
+
+def elements(value):
+    """The elements of an array value such as {3, -3, 5}, or None."""
+    if not (value.startswith("{") and value.endswith("}")):
+        return None
+    inner = value[1:-1]
+    if re.search(r"[{}\"']", inner):
+        return None  # nested or quoted: not split here
+    return [v.strip() for v in inner.split(",")]
+
+
+def expected_cells(trace, step):
+    """data-cell -> data-value for the locals of the step's own function."""
+    row = trace["rows"][step]
+    fn, want = row["fn"], {}
+    for name, value in row["values"].items():
+        if value == "-" or trace["types"].get((fn, name), "").endswith("&"):
+            continue  # undeclared, or a reference: no cell to expect
+        items = elements(value)
+        if items is None:
+            want["%s/%s" % (fn, name)] = value
+        else:
+            for i, v in enumerate(items):
+                want["%s/%s[%d]" % (fn, name, i)] = v
+    return want
+
+
+# --- the browser ----------------------------------------------------------
+
+# Dialogs are counted, not shown, so that none can block the run.
+DIALOG_HOOK = """
+window.__dialogs = 0;
+for (const f of ['alert', 'confirm', 'prompt'])
+  window[f] = function () { window.__dialogs += 1; };
+"""
+
+SHOW_JS = """
+let found = false;
+for (const s of document.querySelectorAll('section.step')) {
+  if (s.getAttribute('data-step') === arguments[0]) {
+    s.removeAttribute('hidden'); found = true;
+  } else s.setAttribute('hidden', '');
+}
+return found;
+"""
+
+EXTRACT_JS = """
+const sec = arguments[0];
+const box = el => { if (!el) return null;
+  const r = el.getBoundingClientRect();
+  return [r.left, r.top, r.right, r.bottom]; };
+const out = {step: sec.getAttribute('data-step'), html: sec.innerHTML};
+const table = sec.querySelector('table.row');
+out.table = table ? Array.from(table.rows).map(tr => Array.from(tr.cells).map(
+  c => [c.tagName.toLowerCase(), c.textContent])) : null;
+const src = sec.querySelector('pre.source');
+out.source = src ? Array.from(src.querySelectorAll('span.line')).map(s =>
+  [s.getAttribute('data-line'), s.textContent,
+   s.classList.contains('current')]) : null;
+const o = sec.querySelector('pre.output');
+out.output = o ? o.textContent : null;
+out.tags = Array.from(sec.querySelectorAll('b, img, script, iframe'))
+  .map(e => e.tagName);
+const svg = sec.querySelector('div.picture > svg');
+out.svg = !!svg;
+if (svg) {
+  out.svgtext = svg.textContent;
+  out.frames = Array.from(svg.querySelectorAll('g.frame')).map(g => ({
+    fn: g.getAttribute('data-function'), line: g.getAttribute('data-line'),
+    box: !!g.querySelector('rect.frame-box')}));
+  out.cells = Array.from(svg.querySelectorAll('g.cell')).map(g => ({
+    id: g.getAttribute('data-cell'), value: g.getAttribute('data-value'),
+    cls: Array.from(g.classList), rect: box(g.querySelector('rect')),
+    text: Array.from(g.querySelectorAll('text')).map(t => t.textContent)
+      .join('')}));
+  out.arrows = Array.from(svg.querySelectorAll('path.arrow')).map(p => {
+    let end = null;
+    try {
+      const pt = p.getPointAtLength(p.getTotalLength());
+      const q = new DOMPoint(pt.x, pt.y).matrixTransform(p.getScreenCTM());
+      end = [q.x, q.y];
+    } catch (e) {}
+    return {from: p.getAttribute('data-from'), to: p.getAttribute('data-to'),
+            end: end};
+  });
+  out.cursors = Array.from(svg.querySelectorAll('g.cursor')).map(g => ({
+    name: g.getAttribute('data-name'), of: g.getAttribute('data-of'),
+    index: g.getAttribute('data-index'), box: box(g)}));
+}
+return out;
+"""
+
+STATE_JS = """
+const s = Array.from(document.querySelectorAll('section.step'));
+const open = [], shown = [];
+s.forEach((e, i) => { if (!e.hasAttribute('hidden')) open.push(i);
+                      if (e.getClientRects().length > 0) shown.push(i); });
+const pos = document.getElementById('position');
+return {open: open, shown: shown, pos: pos ? pos.textContent.trim() : null,
+        html: open.length === 1 ? s[open[0]].innerHTML : null};
+"""
+
+SLIDER_JS = """
+const s = document.getElementById('slider');
+s.value = String(arguments[0]);
+s.dispatchEvent(new Event('input', {bubbles: true}));
+s.dispatchEvent(new Event('change', {bubbles: true}));
+"""
+
+BLUR_JS = """
+if (document.activeElement && document.activeElement !== document.body)
+  document.activeElement.blur();
+"""
+
+# Whatever would make the page load something: elements that fetch, and
+# url(...) or href other than a fragment of the page itself.
+FETCHERS_JS = """
+const bad = [];
+const say = e => bad.push(e.outerHTML.slice(0, 100));
+document.querySelectorAll('link, img, iframe, frame, object, embed, audio, ' +
+    'video, source, track, image, script[src], [src]').forEach(say);
+const far = /url\\(\\s*['"]?(?!#)|@import/i;
+for (const e of document.querySelectorAll('*')) {
+  for (const a of e.attributes) {
+    const local = a.name === 'href' || a.name === 'xlink:href';
+    if ((local && e.localName !== 'a' && !a.value.startsWith('#')) ||
+        far.test(a.value)) say(e);
+  }
+}
+document.querySelectorAll('style').forEach(st => {
+  if (far.test(st.textContent))
+    bad.push('style: ' + st.textContent.slice(0, 100)); });
+return {bad: bad,
+        fetched: performance.getEntriesByType('resource').map(r => r.name)};
+"""
+
+ARROWS_JS = """
+const out = [];
+for (const p of document.querySelectorAll('path.arrow')) {
+  const to = Array.from(document.querySelectorAll('g.cell')).find(
+    g => g.getAttribute('data-cell') === p.getAttribute('data-to'));
+  let end = null, rect = null;
+  try {
+    const pt = p.getPointAtLength(p.getTotalLength());
+    const q = new DOMPoint(pt.x, pt.y).matrixTransform(p.getScreenCTM());
+    end = [q.x, q.y];
+  } catch (e) {}
+  if (to && to.querySelector('rect')) {
+    const r = to.querySelector('rect').getBoundingClientRect();
+    rect = [r.left, r.top, r.right, r.bottom];
+  }
+  out.push({from: p.getAttribute('data-from'), to: p.getAttribute('data-to'),
+            end: end, rect: rect});
+}
+return out;
+"""
+
+
+def start_browser():
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    options = webdriver.ChromeOptions()
+    for arg in ("--headless=new", "--no-sandbox", "--disable-gpu",
+                "--window-size=1600,1200"):
+        options.add_argument(arg)
+    options.binary_location = "/usr/bin/chromium"
+    # The DevTools log sees file:// loads, which resource timing leaves out.
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL",
+                                                 "performance": "ALL"})
+    options.set_capability("unhandledPromptBehavior", "ignore")
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"),
+                              options=options)
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                           {"source": DIALOG_HOOK})
+    return driver
+
+
+def press(driver, key):
+    from selenium.webdriver.common.action_chains import ActionChains
+    driver.execute_script(BLUR_JS)  # keys go to the document, not a control
+    ActionChains(driver).send_keys(key).perform()
+
+
+def requests(driver):
+    """URLs the browser asked for since the last call."""
+    urls = []
+    for entry in driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message.get("method") == "Network.requestWillBeSent":
+            urls.append(message["params"]["request"]["url"])
+    return urls
+
+
+def open_page(driver, path):
+    requests(driver)  # only this page's own loads count
+    driver.get(Path(path).resolve().as_uri())
+    time.sleep(0.3)  # an injected image fails, and fires, after load
+
+
+def no_dialog(driver):
+    from selenium.common.exceptions import NoAlertPresentException
+    try:
+        driver.switch_to.alert
+        return False
+    except NoAlertPresentException:
+        return True
+
+
+def console_errors(driver):
+    return [e["message"] for e in driver.get_log("browser")
+            if e.get("level") == "SEVERE"]
+
+
+def read_sections(driver):
+    """Every section's contents, each measured while it is the one shown."""
+    steps = driver.execute_script(
+        "return Array.from(document.querySelectorAll('section.step'))"
+        ".map(s => s.getAttribute('data-step'));")
+    found = {}
+    for step in steps:
+        if step in found:
+            continue
+        driver.execute_script(SHOW_JS, step)
+        section = driver.execute_script(
+            "return Array.from(document.querySelectorAll('section.step'))"
+            ".find(s => s.getAttribute('data-step') === arguments[0]);", step)
+        found[step] = driver.execute_script(EXTRACT_JS, section)
+    return steps, found
+
+
+# --- the picture ----------------------------------------------------------
+
+def cell(d, ident):
+    for c in d.get("cells") or []:
+        if c["id"] == ident:
+            return c
+    return None
+
+
+def classes(d, ident):
+    c = cell(d, ident)
+    return set(c["cls"]) if c else set()
+
+
+def arrows_from(d, ident):
+    return [a for a in d.get("arrows") or [] if a["from"] == ident]
+
+
+def inside(point, rect, slack=0.5):
+    if not point or not rect:
+        return False
+    x, y = point
+    return rect[0] - slack <= x <= rect[2] + slack and \
+        rect[1] - slack <= y <= rect[3] + slack
+
+
+def pointer_target(ident, value, ids):
+    """The cell a pointer's text names, when the picture holds it."""
+    if not value or not value.startswith("&"):
+        return None
+    text = value[1:]
+    if "::" in text:
+        owner, path = text.rsplit("::", 1)  # "main::b", "::counter"
+        want = (owner or "::") + "/" + path
+        return want if want in ids else None
+    own = ident.split("/", 1)[0] + "/" + text
+    if own in ids:
+        return own
+    others = [i for i in ids if i.split("/", 1)[1:] == [text]]
+    return others[0] if len(others) == 1 else None
+
+
+def arrow_problems(cells, arrows, geometry=True):
+    """What breaks the rule: a pointer to a cell of the picture has exactly
+    one arrow, to that cell, ending inside it; no other arrow."""
+    ids = {c["id"] for c in cells}
+    problems = []
+    for c in cells:
+        target = pointer_target(c["id"], c["value"], ids)
+        mine = [a for a in arrows if a["from"] == c["id"]]
+        if target is None:
+            continue
+        if len(mine) != 1:
+            problems.append("%s = %s: %d arrows" % (c["id"], c["value"],
+                                                     len(mine)))
+        elif mine[0]["to"] != target:
+            problems.append("%s = %s: arrow to %s" % (c["id"], c["value"],
+                                                      mine[0]["to"]))
+        elif geometry:
+            to = [t for t in cells if t["id"] == target][0]
+            if not inside(mine[0]["end"], to["rect"]):
+                problems.append("%s: arrow ends at %s, outside %s %s" % (
+                    c["id"], mine[0]["end"], target, to["rect"]))
+    values = {c["id"]: c["value"] or "" for c in cells}
+    for a in arrows:
+        if a["from"] not in values or a["to"] not in ids:
+            problems.append("arrow %s -> %s: no such cell" % (a["from"],
+                                                              a["to"]))
+        elif not values[a["from"]].startswith("&"):
+            problems.append("arrow from %s = %s, not a pointer" % (
+                a["from"], values[a["from"]]))
+    return problems
+
+
+def check_sections(name, trace, order, source, steps, pages, caller):
+    """What every section of a page must show, from the hand-written trace."""
+    same("%s: sections in the order the rows ran" % name, steps, order)
+    same("%s: the hand-written rows are the rows expected here" % name,
+         sorted(trace["rows"]), sorted(order))
+    reads = {}
+    for a in trace["accesses"]:
+        if a["access"] == "read":
+            reads.setdefault(a["step"], set()).add("main/" + a["element"])
+    for i, step in enumerate(order):
+        d = pages.get(step)
+        row = trace["rows"].get(step)
+        if d is None or row is None:
+            report(False, "%s %s: a section" % (name, step), "none")
+            continue
+        what = "%s %s" % (name, step)
+        table = d["table"] or []
+        report(len(table) == 2 and all(t == "th" for t, _ in table[0]) and
+               all(t == "td" for t, _ in table[1]),
+               what + ": table.row has a th row and a td row", repr(table))
+        if len(table) == 2:
+            same(what + ": row headers", [c for _, c in table[0]],
+                 row["header"])
+            same(what + ": row values", [c for _, c in table[1]],
+                 row["cells"])
+        src = d["source"] or []
+        same(what + ": one span.line a source line, numbered",
+             [(n, t.rstrip("\n")) for n, t, _ in src],
+             [(str(k + 1), t) for k, t in enumerate(source)])
+        same(what + ": the current line",
+             [n for n, _, cur in src if cur], [row["line"]])
+        same(what + ": output (it writes nothing)", d["output"], "")
+        report(d["svg"], what + ": div.picture > svg")
+        if not d["svg"]:
+            continue
+        depth = step.count(".") + 1
+        want_frames = [("main", trace["rows"][step.split(".")[0]]["line"]
+                        if depth > 1 else row["line"])]
+        if depth > 1:
+            want_frames.append((row["fn"], row["line"]))
+        same(what + ": frames and their lines",
+             sorted((f["fn"], f["line"]) for f in d["frames"]),
+             sorted(want_frames))
+        report(all(f["box"] for f in d["frames"]),
+               what + ": every frame has a rect.frame-box")
+        ids = [c["id"] for c in d["cells"]]
+        report(len(ids) == len(set(ids)), what + ": data-cell unique",
+               repr(sorted(i for i in ids if ids.count(i) > 1)))
+        want = expected_cells(trace, step)
+        if depth > 1:
+            want.update(caller)
+        got = {k: (cell(d, k) or {}).get("value") for k in want}
+        same(what + ": cell values", got, want)
+        report(all(c["rect"] and c["text"] is not None
+                   for c in d["cells"]),
+               what + ": every cell has a rect and a text")
+        problems = arrow_problems(d["cells"], d["arrows"])
+        report(not problems, what + ": one arrow a pointer, to its target",
+               "; ".join(problems))
+        read = {c["id"] for c in d["cells"] if "read" in c["cls"] and
+                re.search(r"\[-?\d+\]$", c["id"])}
+        same(what + ": array elements with class read", read,
+             reads.get(step, set()))
+        if i > 0 and "." not in step and \
+                not any(s.startswith(step + ".") for s in order):
+            # A row of main after a row of main: its own cells say it all.
+            before = expected_cells(trace, order[i - 1])
+            now = expected_cells(trace, step)
+            changed = {k for k in now if k in before and now[k] != before[k]}
+            kept = {k for k in now if k in before and now[k] == before[k]}
+            marked = {c["id"] for c in d["cells"] if "changed" in c["cls"]}
+            same(what + ": class changed on the cells that changed",
+                 (changed - marked, kept & marked), (set(), set()))
+
+
+def section_picture(d):
+    return ({c["id"]: (c["value"], frozenset(c["cls"])) for c in d["cells"]},
+            sorted((a["from"], a["to"]) for a in d["arrows"]))
+
+
+# --- one program's page -------------------------------------------------
+
+def check_offline(driver, what):
+    found = driver.execute_script(FETCHERS_JS)
+    report(not found["bad"], what + ": nothing in it that loads a resource",
+           "; ".join(found["bad"]))
+    same(what + ": it fetched nothing (performance API)", found["fetched"],
+         [])
+    page = driver.current_url
+    loads = [u for u in requests(driver)
+             if u != page and not u.startswith("data:")]
+    same(what + ": it fetched nothing (DevTools network log)", loads, [])
+
+
+def check_navigation(driver, name, url, order):
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+    n = len(order)
+
+    def state():
+        return driver.execute_script(STATE_JS)
+
+    def at(st, k):
+        return st["open"] == [k] and st["shown"] == [k] and \
+            st["pos"] == "%d / %d" % (k + 1, n)
+
+    driver.get(url)
+    st = state()
+    count = driver.execute_script(
+        "return document.querySelectorAll('section.step').length;")
+    same(name + ": one section a row", count, n)
+    report(at(st, 0), name + ": at load only the first section is shown, "
+           "position 1 / %d" % n, repr({k: st[k] for k in ("open", "shown",
+                                                           "pos")}))
+    bad, html = [], []
+    for k in range(n):
+        if k:
+            press(driver, Keys.ARROW_RIGHT)
+        st = state()
+        html.append(st["html"])
+        if not at(st, k):
+            bad.append("%d: %r %r %r" % (k, st["open"], st["shown"],
+                                         st["pos"]))
+    report(not bad, name + ": ArrowRight K times shows section K+1, "
+           "position K+1 / %d" % n, "; ".join(bad[:4]))
+    press(driver, Keys.ARROW_RIGHT)
+    report(at(state(), n - 1), name + ": ArrowRight stops at the last")
+    bad = []
+    for k in range(n - 2, -1, -1):
+        press(driver, Keys.ARROW_LEFT)
+        st = state()
+        if not at(st, k):
+            bad.append("%d: %r %r" % (k, st["open"], st["pos"]))
+        elif st["html"] != html[k]:
+            bad.append("%d: contents differ" % k)
+    report(not bad, name + ": ArrowLeft goes back to the previous section, "
+           "contents identical", "; ".join(bad[:4]))
+    press(driver, Keys.ARROW_LEFT)
+    report(at(state(), 0), name + ": ArrowLeft stops at the first")
+
+    driver.get(url)
+    for _ in range(n - 1):
+        press(driver, Keys.ARROW_RIGHT)
+    report(at(state(), n - 1), name + ": %d quick ArrowRight presses "
+           "reach the last" % (n - 1))
+
+    driver.get(url)
+    nxt, prv = driver.find_element(By.ID, "next"), \
+        driver.find_element(By.ID, "prev")
+    seen = []
+    for button in (nxt, nxt, prv, prv, prv):
+        button.click()
+        st = state()
+        seen.append((st["open"], st["pos"]))
+    want = [([k], "%d / %d" % (k + 1, n)) for k in (1, 2, 1, 0, 0)]
+    same(name + ": #next, #next, #prev, #prev, #prev", seen, want)
+    for _ in range(n + 1):
+        nxt.click()
+    report(at(state(), n - 1), name + ": #next stops at the last")
+
+    slider = driver.find_element(By.ID, "slider")
+    same(name + ": slider type, min and max",
+         (slider.get_attribute("type"), slider.get_attribute("min"),
+          slider.get_attribute("max")), ("range", "0", str(n - 1)))
+    bad = []
+    for k in (n - 1, 2, 0, n // 2):
+        driver.execute_script(SLIDER_JS, k)
+        if not at(state(), k):
+            bad.append(str(k))
+    report(not bad, name + ": slider set to an index shows that section",
+           "wrong at " + ", ".join(bad))
+    press(driver, Keys.ARROW_RIGHT)
+    report(at(state(), n // 2 + 1), name + ": ArrowRight after the slider "
+           "goes on from its section")
+    slider.click()
+    slider.send_keys(Keys.END)
+    end_ok = at(state(), n - 1)
+    slider.send_keys(Keys.HOME)
+    report(end_ok and at(state(), 0), name + ": slider moved by the "
+           "keyboard (End, Home)")
+
+
+def check_page(driver, name, html_path, trace, order, source, caller,
+               extra):
+    url = Path(html_path).resolve().as_uri()
+    open_page(driver, html_path)
+    check_offline(driver, name + " page")
+    steps, pages = read_sections(driver)
+    check_sections(name, trace, order, source, steps, pages, caller)
+    guarded(name + ": hand checks", extra, pages)
+    guarded(name + ": navigation", check_navigation, driver, name, url,
+            order)
+    check_offline(driver, name + " page after stepping")
+    report(no_dialog(driver) and
+           driver.execute_script("return window.__dialogs;") == 0,
+           name + ": no dialog opened")
+    errors = console_errors(driver)
+    report(not errors, name + ": no errors in the console", "; ".join(errors))
+    return pages
+
+
+# --- hand checks ----------------------------------------------------------
+
+def step_checks(name, pages, step):
+    d = pages.get(step)
+    if d is None:
+        report(False, "%s %s: a section" % (name, step), "none")
+    return d
+
+
+def storestep_checks(pages):
+    n = "storestep"
+    d = step_checks(n, pages, "4.1")
+    if d:
+        same(n + " 4.1: row step, line and code",
+             [c for _, c in d["table"][1][:3]], ["4.1", "5", "*a = 10;"])
+        same(n + " 4.1: frames", sorted(f["fn"] for f in d["frames"]),
+             ["funkcja", "main"])
+        same(n + " 4.1: main/xy[0] is 10",
+             (cell(d, "main/xy[0]") or {}).get("value"), "10")
+        report("changed" in classes(d, "main/xy[0]"),
+               n + " 4.1: main/xy[0] has class changed")
+        report("changed" not in classes(d, "main/xy[1]"),
+               n + " 4.1: main/xy[1] has no class changed")
+        same(n + " 4.1: funkcja/a's arrow",
+             [a["to"] for a in arrows_from(d, "funkcja/a")], ["main/xy[0]"])
+    d = step_checks(n, pages, "4.2")
+    if d:
+        same(n + " 4.2: row step, line and code",
+             [c for _, c in d["table"][1][:3]], ["4.2", "6", "++a;"])
+        a = arrows_from(d, "funkcja/a")
+        same(n + " 4.2: funkcja/a's arrow", [x["to"] for x in a],
+             ["main/xy[1]"])
+        end = a[0]["end"] if a else None
+        report(inside(end, (cell(d, "main/xy[1]") or {}).get("rect")),
+               n + " 4.2: funkcja/a's arrow ends inside main/xy[1]",
+               "end %s" % end)
+        report(end is not None and
+               not inside(end, (cell(d, "main/xy[0]") or {}).get("rect"), 0),
+               n + " 4.2: funkcja/a's arrow ends outside main/xy[0]")
+        report("changed" in classes(d, "funkcja/a"),
+               n + " 4.2: funkcja/a has class changed")
+        report("changed" not in classes(d, "main/xy[0]"),
+               n + " 4.2: main/xy[0] has no class changed")
+    d = step_checks(n, pages, "4.3")
+    if d:
+        same(n + " 4.3: row step, line and code",
+             [c for _, c in d["table"][1][:3]], ["4.3", "7", "return *a;"])
+        report("read" in classes(d, "main/xy[1]"),
+               n + " 4.3: main/xy[1] has class read")
+        report("read" not in classes(d, "main/xy[0]"),
+               n + " 4.3: main/xy[0] has no class read")
+        same(n + " 4.3: no cell changed", sorted(
+            c["id"] for c in d["cells"] if "changed" in c["cls"]), [])
+    d = step_checks(n, pages, "4")
+    if d:
+        same(n + " 4: back in main, frames", [f["fn"] for f in d["frames"]],
+             ["main"])
+        same(n + " 4: no funkcja cell", [c["id"] for c in d["cells"]
+                                         if c["id"].startswith("funkcja/")],
+             [])
+        same(n + " 4: main/c is 4.0", (cell(d, "main/c") or {}).get("value"),
+             "4.0")
+    arrows = [a for s in pages.values() for a in s.get("arrows") or []
+              if a["from"] in ("main/x", "main/y")]
+    same(n + ": no arrow for the references x and y", arrows, [])
+    same(n + ": no cursor, no ghost cell",
+         [s for s, d in pages.items() if d.get("cursors") or any(
+             "ghost" in c["cls"] for c in d.get("cells") or [])], [])
+
+
+def cursor_checks(what, d, index):
+    """The cursor wsk under main/tab[index], ghosts out to it if outside."""
+    cur = [c for c in d["cursors"] if c["name"] == "wsk"]
+    if index is None:
+        same(what + ": no cursor wsk before its declaration", cur, [])
+        return
+    if not same(what + ": one cursor wsk of main/tab at %d" % index,
+                [(c["of"], c["index"]) for c in cur],
+                [("main/tab", str(index))]):
+        return
+    ghosts = sorted(c["id"] for c in d["cells"] if "ghost" in c["cls"])
+    want = sorted("main/tab[%d]" % i for i in
+                  list(range(index, 0)) + list(range(6, index + 1)))
+    same(what + ": ghost cells", ghosts, want)
+    target = cell(d, "main/tab[%d]" % index)
+    if not report(target is not None and target["rect"] is not None,
+                  what + ": cell main/tab[%d]" % index):
+        return
+    box, rect = cur[0]["box"], target["rect"]
+    middle = ((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+    report(rect[0] <= middle[0] <= rect[2] and middle[1] > rect[3],
+           what + ": cursor centred under main/tab[%d]" % index,
+           "cursor %s, cell %s" % (box, rect))
+
+
+def tablewalk_checks(pages, trace):
+    n = "tablewalk"
+    for step, d in pages.items():
+        main_step = step.split(".")[0]
+        wsk = trace["rows"].get(main_step, {}).get("values", {}).get("wsk")
+        if "." in step:
+            wsk = TABLEWALK_CALLER["main/wsk"]
+        guarded("%s %s: cursor" % (n, step), cursor_checks,
+                "%s %s" % (n, step), d,
+                None if wsk in (None, "-") else int(wsk))
+    d = step_checks(n, pages, "2")
+    if d:
+        same(n + " 2: row step, line and code",
+             [c for _, c in d["table"][1][:3]], ["2", "14", "int wsk = -2;"])
+        same(n + " 2: cursor wsk at -2",
+             [c["index"] for c in d["cursors"] if c["name"] == "wsk"], ["-2"])
+        same(n + " 2: ghost cells main/tab[-1] and main/tab[-2]",
+             [("ghost" in classes(d, g)) for g in
+              ("main/tab[-1]", "main/tab[-2]")], [True, True])
+        xs = [cell(d, "main/tab[%d]" % i) for i in (-2, -1, 0)]
+        if all(x and x["rect"] for x in xs):
+            report(xs[0]["rect"][2] <= xs[1]["rect"][0] + 0.5 and
+                   xs[1]["rect"][2] <= xs[2]["rect"][0] + 0.5,
+                   n + " 2: ghosts left of tab[0], tab[-2] outermost",
+                   repr([x["rect"] for x in xs]))
+    d = step_checks(n, pages, "6.1")
+    if d:
+        same(n + " 6.1: row step, line and code",
+             [c for _, c in d["table"][1][:3]],
+             ["6.1", "6", "return *a > *b ? *a : *b;"])
+        same(n + " 6.1: row values of a and b",
+             [c for _, c in d["table"][1][3:]], ["&main::b", "&c"])
+        same(n + " 6.1: frames", sorted(f["fn"] for f in d["frames"]),
+             ["foo", "main"])
+        for ptr, target in (("foo/a", "main/b"), ("foo/b", "main/c")):
+            a = arrows_from(d, ptr)
+            same("%s 6.1: %s's arrow" % (n, ptr), [x["to"] for x in a],
+                 [target])
+            report(bool(a) and inside(a[0]["end"],
+                                      (cell(d, target) or {}).get("rect")),
+                   "%s 6.1: %s's arrow ends inside %s" % (n, ptr, target))
+        same(n + " 6.1: cursor wsk at 2",
+             [c["index"] for c in d["cursors"] if c["name"] == "wsk"], ["2"])
+    d = step_checks(n, pages, "4")
+    if d:
+        same(n + " 4: row step, line and code",
+             [c for _, c in d["table"][1][:3]],
+             ["4", "16", "int b = tab[wsk];"])
+        report("read" in classes(d, "main/tab[2]"),
+               n + " 4: main/tab[2] has class read")
+    d = step_checks(n, pages, "3")
+    if d:
+        report("changed" in classes(d, "main/wsk"),
+               n + " 3: main/wsk (-2 to 2) has class changed")
+
+
+# --- the --svg files ------------------------------------------------------
+
+def svg_cells(root):
+    cells, arrows = [], []
+    for el in root.iter():
+        tag = el.tag.rsplit("}", 1)[-1]
+        cls = (el.get("class") or "").split()
+        if tag == "g" and "cell" in cls:
+            text = "".join("".join(t.itertext()) for t in el.iter()
+                           if t.tag.rsplit("}", 1)[-1] == "text")
+            cells.append({"id": el.get("data-cell"),
+                          "value": el.get("data-value"), "cls": cls,
+                          "text": text, "rect": None})
+        if tag == "path" and "arrow" in cls:
+            arrows.append({"from": el.get("data-from"),
+                           "to": el.get("data-to"), "end": None})
+    return cells, arrows
+
+
+def check_svg_dir(driver, name, directory, order, pages):
+    files = sorted(p.name for p in Path(directory).glob("*"))
+    same(name + " --svg: one STEP.svg a row", files,
+         sorted(s + ".svg" for s in order))
+    broken, rules, differ, far, ends = [], [], [], [], []
+    parsed = {}
+    for step in order:
+        path = Path(directory) / (step + ".svg")
+        if not path.exists():
+            continue
+        text = path.read_text(errors="replace")
+        try:
+            root = ET.fromstring(text)
+        except ET.ParseError as error:
+            broken.append("%s: %s" % (path.name, error))
+            continue
+        if root.tag != SVG_NS + "svg":
+            broken.append("%s: root %s" % (path.name, root.tag))
+        if re.search(r"(?:href|src)\s*=\s*[\"'](?!#)|url\(\s*['\"]?(?!#)",
+                     text):
+            far.append(path.name)
+        cells, arrows = svg_cells(root)
+        parsed[step] = (root, cells)
+        problems = arrow_problems(cells, arrows, geometry=False)
+        if problems:
+            rules.append("%s: %s" % (step, "; ".join(problems)))
+        if step in pages and pages[step].get("svg"):
+            mine = ({c["id"]: (c["value"], frozenset(c["cls"]))
+                     for c in cells},
+                    sorted((a["from"], a["to"]) for a in arrows))
+            if mine != section_picture(pages[step]):
+                differ.append(step)
+        requests(driver)
+        driver.get(path.resolve().as_uri())
+        if [u for u in requests(driver) if u != driver.current_url and
+                not u.startswith("data:")]:
+            far.append(path.name + " (loaded)")
+        for a in driver.execute_script(ARROWS_JS):
+            if not inside(a["end"], a["rect"]):
+                ends.append("%s: %s -> %s ends at %s, cell %s" % (
+                    step, a["from"], a["to"], a["end"], a["rect"]))
+    report(not broken, name + " --svg: every file is well-formed SVG",
+           "; ".join(broken))
+    report(not rules, name + " --svg: one arrow from every pointer whose "
+           "target is in the picture", " | ".join(rules[:3]))
+    report(not differ, name + " --svg: cells and arrows as on the page",
+           "differ at " + ", ".join(differ))
+    report(not ends, name + " --svg: every arrow ends inside its target",
+           " | ".join(ends[:3]))
+    report(not far, name + " --svg: nothing that loads a resource",
+           ", ".join(far))
+    return parsed
+
+
+# --- the hostile program --------------------------------------------------
+
+def literal_picture(cells):
+    """s as one cell, or as one cell a char, shows <b>x</b> as text."""
+    whole = [c for c in cells if c["id"] == "main/s"]
+    if whole:
+        return whole[0]["value"] == '"%s"' % BOLD and BOLD in whole[0]["text"]
+    chars = [next((c for c in cells if c["id"] == "main/s[%d]" % i), None)
+             for i in range(len(BOLD))]
+    return all(c and c["value"] == "'%s'" % ch and ch in c["text"]
+               for c, ch in zip(chars, BOLD))
+
+
+def check_hostile(driver, html_path, svg_dir):
+    from selenium.webdriver.common.keys import Keys
+    n = "hostile"
+    open_page(driver, html_path)
+    report(no_dialog(driver) and
+           driver.execute_script("return window.__dialogs;") == 0,
+           n + ": no alert at load")
+    same(n + ": window.pwned at load",
+         driver.execute_script("return typeof window.pwned;"), "undefined")
+    count = driver.execute_script(
+        "return document.querySelectorAll('section.step').length;")
+    for _ in range(count):
+        press(driver, Keys.ARROW_RIGHT)
+    time.sleep(0.3)
+    report(no_dialog(driver) and
+           driver.execute_script("return window.__dialogs;") == 0,
+           n + ": no alert after stepping through")
+    same(n + ": window.pwned after stepping through",
+         driver.execute_script("return typeof window.pwned;"), "undefined")
+    same(n + ": no img, b or iframe element and no script in a section",
+         driver.execute_script(
+             "return Array.from(document.querySelectorAll("
+             "'img, b, iframe, section script')).map(e => e.outerHTML);"), [])
+    check_offline(driver, n + " page")
+    steps, pages = read_sections(driver)
+    same(n + ": sections", steps, HOSTILE_ORDER)
+    lines = HOSTILE_SOURCE.splitlines()
+    for step, want in HOSTILE_OUTPUT.items():
+        d = pages.get(step)
+        if d is None:
+            report(False, "%s %s: a section" % (n, step), "none")
+            continue
+        same("%s %s: output as written" % (n, step), d["output"], want)
+        same("%s %s: no element from the text" % (n, step), d["tags"], [])
+    d = pages.get("1")
+    if d:
+        same(n + " 1: row", [c for _, c in (d["table"] or [[], []])[1]],
+             ["1", "5", 'char s[40] = "%s";' % BOLD, '"%s"' % BOLD])
+        report(d["svg"] and literal_picture(d["cells"]),
+               n + " 1: the picture shows s as <b>x</b>",
+               repr([(c["id"], c["value"], c["text"])
+                     for c in d.get("cells") or []][:10]))
+    d = pages.get("2")
+    if d:
+        same(n + " 2: code", (d["table"] or [[], []])[1][2:3],
+             [["td", 'printf("%s\\n");' % IMG]])
+        same(n + " 2: source lines 6 and 7",
+             [t.rstrip("\n") for _, t, _ in (d["source"] or [])[5:7]],
+             lines[5:7])
+    errors = console_errors(driver)
+    report(not errors, n + ": no errors in the console", "; ".join(errors))
+    files = sorted(p.name for p in Path(svg_dir).glob("*.svg"))
+    same(n + " --svg: files", files, [s + ".svg" for s in HOSTILE_ORDER])
+    broken, bad = [], []
+    for name in files:
+        try:
+            root = ET.fromstring((Path(svg_dir) / name).read_text())
+        except ET.ParseError as error:
+            broken.append("%s: %s" % (name, error))
+            continue
+        tags = {el.tag.rsplit("}", 1)[-1] for el in root.iter()}
+        if tags & {"b", "img", "script", "iframe", "foreignObject"}:
+            bad.append(name)
+        elif name == "1.svg" and not literal_picture(svg_cells(root)[0]):
+            bad.append("1.svg: s not shown as <b>x</b>")
+    report(not broken, n + " --svg: every file is well-formed", "; ".join(
+        broken))
+    report(not bad, n + " --svg: text kept as text", ", ".join(bad))
+
+
+# --- running the tracer -------------------------------------------------
+
+def run(command):
+    try:
+        done = subprocess.run(command, capture_output=True, text=True,
+                              timeout=600)
+    except (OSError, subprocess.TimeoutExpired) as error:
+        return False, str(error)
+    return done.returncode == 0, (done.stderr.strip() or
+                                  "exit status %d" % done.returncode)
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.stderr.write(__doc__)
+        return 2
+    tracer, storestep, tablewalk = sys.argv[1:]
+    with tempfile.TemporaryDirectory(prefix="trace_page.") as work:
+        work = Path(work)
+        hostile = work / "hostile"
+        (work / "hostile.c").write_text(HOSTILE_SOURCE)
+        built, why = run(["cc", "-g", "-O0", "-o", str(hostile),
+                          str(work / "hostile.c")])
+        report(built, "hostile: builds with cc -g -O0", why)
+        programs = {"storestep": storestep, "tablewalk": tablewalk}
+        if built:
+            programs["hostile"] = str(hostile)
+        jobs = {}
+        with concurrent.futures.ThreadPoolExecutor(6) as pool:
+            for name, program in programs.items():
+                (work / (name + ".svg")).mkdir()
+                jobs[name, "html"] = pool.submit(run, [
+                    tracer, "--html", str(work / (name + ".html")), program])
+                jobs[name, "svg"] = pool.submit(run, [
+                    tracer, "--svg", str(work / (name + ".svg")), program])
+        ran = {}
+        for (name, kind), job in jobs.items():
+            ok, why = job.result()
+            if kind == "html":
+                ok = ok and (work / (name + ".html")).is_file()
+            ran[name, kind] = report(ok, "%s: trace --%s runs" % (name, kind),
+                                     why)
+        try:
+            driver = start_browser()
+        except Exception as error:  # noqa: BLE001 - nothing more to check
+            report(False, "headless Chromium starts", str(error))
+            return 1
+        try:
+            traces = {n: read_trace(HERE / (n + ".trace.md"))
+                      for n in ("storestep", "tablewalk")}
+            sources = {n: (TOP / n / "main.cpp").read_text().splitlines()
+                       for n in ("storestep", "tablewalk")}
+            setup = {
+                "storestep": (STORESTEP_ORDER, STORESTEP_CALLER,
+                              storestep_checks),
+                "tablewalk": (TABLEWALK_ORDER, TABLEWALK_CALLER,
+                              lambda p: tablewalk_checks(
+                                  p, traces["tablewalk"])),
+            }
+            for name, (order, caller, extra) in setup.items():
+                pages = {}
+                if ran[name, "html"]:
+                    pages = guarded(name + " page", check_page, driver, name,
+                                    work / (name + ".html"), traces[name],
+                                    order, sources[name], caller,
+                                    extra) or {}
+                if ran[name, "svg"]:
+                    guarded(name + " --svg", check_svg_dir, driver, name,
+                            work / (name + ".svg"), order, pages)
+            if built and ran["hostile", "html"] and ran["hostile", "svg"]:
+                guarded("hostile", check_hostile, driver,
+                        work / "hostile.html", work / "hostile.svg")
+        finally:
+            driver.quit()
+    print("%d check(s) failed" % failures if failures else "all checks passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
