@@ -293,6 +293,7 @@ def start_browser():
     from selenium.webdriver.chrome.service import Service
     options = webdriver.ChromeOptions()
     for arg in ("--headless=new", "--no-sandbox", "--disable-gpu",
+                "--disable-dev-shm-usage",
                 "--window-size=1600,1200"):
         options.add_argument(arg)
     options.binary_location = "/usr/bin/chromium"
