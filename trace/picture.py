@@ -70,7 +70,9 @@ def cursors(lines, frames):
     source = "\n".join(lines)
     found = {}
     for label, _, _, values in frames:
-        arrays = [n for n, v in values if "a" in v]
+        # Of one dimension: a row of cells has one position a cell.
+        arrays = [n for n, v in values if "a" in v and
+                  not any("a" in e or "s" in e for e in v["a"])]
         numbers = [n for n, v in values
                    if "v" in v and re.fullmatch(r"-?\d+", v["v"])]
         for array in arrays:
