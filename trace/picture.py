@@ -209,7 +209,7 @@ def local_height(value, cursor):
     return CELL_H
 
 
-def picture(model, lines, step, frames, marks, output_note=None):
+def picture(model, lines, step, frames, marks):
     """One step as SVG text."""
     d = Drawing()
     found = cursors(lines, frames)
