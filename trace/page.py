@@ -49,12 +49,14 @@ show(0);
 """
 
 
-def row_table(model, call, row):
+def row_table(model, call, row, lines):
     function = model["functions"][call["function"]]
     names = [c["name"] for c in function["columns"]]
     head = "".join("<th>%s</th>" % escape(h)
                    for h in ["step", "line", "code"] + names)
-    cells = [row["step"], str(row["line"]), ""] + [
+    code = lines[row["line"] - 1].strip() \
+        if 0 < row["line"] <= len(lines) else ""
+    cells = [row["step"], str(row["line"]), code] + [
         "-" if v.get("absent") else markdown.text(v) for v in row["values"]]
     return head, cells
 
@@ -81,9 +83,7 @@ def page(model, name, lines, drawn):
     for step, index, row, frames, svg in drawn:
         call = model["calls"][index]
         written += "".join(outputs.get(step, []))
-        head, cells = row_table(model, call, row)
-        cells[2] = lines[row["line"] - 1].strip() \
-            if 0 < row["line"] <= len(lines) else ""
+        head, cells = row_table(model, call, row, lines)
         source = "".join(
             '<span class="line%s" data-line="%d">%s</span>'
             % (" current" if n == row["line"] else "", n, escape(text))

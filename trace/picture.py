@@ -332,21 +332,14 @@ def marks_of(model, step, frames, before):
 
 
 def cell_values(frames):
+    """The text of every cell of the frames, by cell id."""
     out = {}
-
-    def walk(cell, value):
-        if "a" in value:
-            for i, v in enumerate(value["a"]):
-                walk("%s[%d]" % (cell, i), v)
-        elif "s" in value:
-            for n, v in value["s"]:
-                walk("%s.%s" % (cell, n), v)
-        else:
-            out[cell] = markdown.text(value)
     for label, _, _, values in frames:
         for name, value in values:
             if not value.get("absent"):
-                walk("%s/%s" % (label, name), value)
+                for suffix, _, part in leaves(value):
+                    out["%s/%s%s" % (label, name, suffix)] = \
+                        markdown.text(part)
     return out
 
 
