@@ -1,8 +1,10 @@
-"""The trace as Markdown, from the model that record.py writes.
+"""The trace as Markdown, from the model of a run (model.py).
 
 Everything that comes from the traced program (its source, its values, its
 output) is set in code spans, so that no renderer takes it for markup."""
 import re
+
+import model
 
 
 def code(text):
@@ -16,7 +18,7 @@ def code(text):
 
 
 def value(v):
-    if "u" in v:
+    if "indeterminate" in v:
         return "?"
     if v.get("absent"):
         return "-"
@@ -24,14 +26,14 @@ def value(v):
 
 
 def text(v):
-    if "u" in v:
+    if "indeterminate" in v:
         return "?"
-    if "v" in v:
-        return v["v"]
-    if "p" in v:
-        return v["p"]
-    if "a" in v:
-        items = [text(x) for x in v["a"]]
+    if "text" in v:
+        return v["text"]
+    if "pointer" in v:
+        return v["pointer"]
+    if "elements" in v:
+        items = [text(x) for x in v["elements"]]
         out = []
         i = 0
         while i < len(items):
@@ -47,13 +49,13 @@ def text(v):
         if more:
             out.append("..." if more is True else "... %d more" % more)
         return "{" + ", ".join(out) + "}"
-    if "m" in v:
-        out = ["[%s] = %s" % (text(k), text(x)) for k, x in v["m"]]
+    if "pairs" in v:
+        out = ["[%s] = %s" % (text(k), text(x)) for k, x in v["pairs"]]
         if v.get("more"):
             out.append("...")
         return "{" + ", ".join(out) + "}"
     return "{" + ", ".join("%s = %s" % (name, text(x))
-                           for name, x in v["s"]) + "}"
+                           for name, x in v["fields"]) + "}"
 
 
 def escape_output(data):
@@ -146,78 +148,106 @@ def heading(name):
     return name if re.fullmatch(r"[A-Za-z0-9._+-]+", name) else code(name)
 
 
-def render(model, name, lines):
-    functions = model["functions"]
-    calls = model["calls"]
-    main_name = calls[0]["function"] if calls else "main"
+def render(run, name, lines):
+    """The whole trace."""
     out = ["# " + heading(name), ""]
-    # main first, then each routine in the order of its first call.
-    for function in dict.fromkeys([main_name] +
-                                  [c["function"] for c in calls]):
-        columns = functions[function]["columns"]
+    for section in (declarations, steps, calls_section, globals_section,
+                    accesses, output):
+        out += section(run, lines)
+    out += ["## End", "", ending(run["end"]), ""]
+    return "\n".join(out)
+
+
+def main_name(run):
+    return run["calls"][0]["function"] if run["calls"] else "main"
+
+
+def declarations(run, lines):
+    """The locals of each function, main first, then each routine in the
+    order of its first call; the globals."""
+    out = []
+    for function in dict.fromkeys([main_name(run)] +
+                                  [c["function"] for c in run["calls"]]):
+        columns = run["functions"][function]["columns"]
         out += ["## Locals of %s" % function, ""]
         out += table(["local", "type"],
                      [[c["name"], code(c["type"])] for c in columns])
         out.append("")
-    if model["globals"]:
+    if run["globals"]:
         out += ["## Globals", ""]
         out += table(["global", "type"], [[g["name"], code(g["type"])]
-                                          for g in model["globals"]])
+                                          for g in run["globals"]])
         out.append("")
-    if calls:
-        out += ["## Steps of %s" % main_name, ""]
-        out += steps_table(functions[main_name], calls[0]["rows"], lines)
+    return out
+
+
+def steps(run, lines):
+    if not run["calls"]:
+        return []
+    name = main_name(run)
+    return ["## Steps of %s" % name, ""] + steps_table(
+        run["functions"][name], run["calls"][0]["rows"], lines) + [""]
+
+
+def calls_section(run, lines):
+    """The calls of routines, each with its rows."""
+    routines = run["calls"][1:]
+    if not routines:
+        return []
+    out = ["## Calls", ""]
+    body = []
+    for call in routines:
+        if call["returned"]:
+            after = pointees(call["return"])
+            result = "-" if call["result"] is None \
+                else code(text(call["result"]))
+        else:
+            after = result = "never returned"
+        body.append([call["step"] or "-", code(call_text(call)),
+                     pointees(call["entry"]), after, result])
+    out += table(["step", "call", "on entry", "on return", "result"],
+                 body, right=(0,))
+    out.append("")
+    for call in routines:
+        out += ["### Step %s: %s" % (call["step"], code(call_text(call))),
+                ""]
+        out += steps_table(run["functions"][call["function"]], call["rows"],
+                           lines)
         out.append("")
-    routines = calls[1:]
-    if routines:
-        out += ["## Calls", ""]
-        body = []
-        for call in routines:
-            if call["returned"]:
-                after = pointees(call["return"])
-                result = "-" if call["result"] is None \
-                    else code(text(call["result"]))
-            else:
-                after = result = "never returned"
-            body.append([call["step"] or "-", code(call_text(call)),
-                         pointees(call["entry"]), after, result])
-        out += table(["step", "call", "on entry", "on return", "result"],
-                     body, right=(0,))
-        out.append("")
-        for call in routines:
-            out += ["### Step %s: %s" % (call["step"],
-                                          code(call_text(call))), ""]
-            out += steps_table(functions[call["function"]], call["rows"],
-                               lines)
-            out.append("")
-    if model["globals"]:
-        names = [g["name"] for g in model["globals"]]
-        body = []
-        for call in calls:
-            for row in call["rows"]:
-                body.append((row["step"], [value(v) for v in row["globals"]]))
-        body.sort(key=lambda r: [int(p) for p in r[0].split(".")])
-        out += ["## Globals after each step", ""]
-        out += table(["step"] + names, [[s] + v for s, v in body],
-                     right=(0,))
-        out.append("")
-    out += ["## Accesses to array elements", ""]
+    return out
+
+
+def globals_section(run, lines):
+    if not run["globals"]:
+        return []
+    names = [g["name"] for g in run["globals"]]
+    body = []
+    for call in run["calls"]:
+        for row in call["rows"]:
+            body.append((row["step"], [value(v) for v in row["globals"]]))
+    body.sort(key=lambda r: model.step_key(r[0]))
+    return ["## Globals after each step", ""] + table(
+        ["step"] + names, [[s] + v for s, v in body], right=(0,)) + [""]
+
+
+def accesses(run, lines):
+    out = ["## Accesses to array elements", ""]
     out += table(["step", "element", "access", "value", "line", "code"],
                  [[a["step"] or "-", code(a["element"]), a["access"],
                    code(text(a["value"])),
                    str(a["line"]) if a["line"] else "-",
                    source_line(lines, a["line"])]
-                  for a in model["accesses"]], right=(0, 3, 4))
-    if model["unwatched"]:
+                  for a in run["accesses"]], right=(0, 3, 4))
+    if run["unwatched"]:
         out += ["", "Not watched: %s." % ", ".join(
-            "%s, %s" % (code(name), why) for name, why in model["unwatched"])]
-    out.append("")
-    if model["output"]:
-        out += ["## Output", ""]
-        out += table(["step", "stream", "text"],
-                     [[o["step"] or "-", o["stream"],
-                       code(escape_output(o["data"]))]
-                      for o in model["output"]], right=(0,))
-        out.append("")
-    out += ["## End", "", ending(model["end"]), ""]
-    return "\n".join(out)
+            "%s, %s" % (code(name), why) for name, why in run["unwatched"])]
+    return out + [""]
+
+
+def output(run, lines):
+    if not run["output"]:
+        return []
+    return ["## Output", ""] + table(
+        ["step", "stream", "text"],
+        [[o["step"] or "-", o["stream"], code(escape_output(o["data"]))]
+         for o in run["output"]], right=(0,)) + [""]

@@ -1,4 +1,4 @@
-"""Pictures of memory, one SVG a step, from the model that record.py writes.
+"""Pictures of memory, one SVG a step, from the model of a run (model.py).
 
 Each live frame is a box, the caller left of its callee; each scalar a cell,
 each array a row of cells under their indices, each struct its fields; each
@@ -11,6 +11,7 @@ import re
 from xml.sax.saxutils import escape, quoteattr
 
 import markdown
+import model
 
 FONT = 18  # large enough for a slide
 SMALL = 14
@@ -25,33 +26,21 @@ ARROW_ROOM = 16  # above the frames
 BELOW = 48  # under them, where arrows into array elements bend
 
 
-def order(model):
-    """Every row in the order the program finished it: a row of a caller
-    after the rows of the calls made in it."""
-    rows = []
-    for index, call in enumerate(model["calls"]):
-        for row in call["rows"]:
-            rows.append((index, row))
-    rows.sort(key=lambda r: [int(p) for p in r[1]["step"].split(".")] +
-              [float("inf")])
-    return rows
-
-
-def steps(model):
+def steps(run):
     """For each row, in order: the step, its row, and the frames live after
     it as (label, function, line, [(column, value)])."""
-    calls = model["calls"]
-    functions = model["functions"]
+    calls = run["calls"]
+    functions = run["functions"]
     out = []
-    for index, row in order(model):
+    for index, row in model.rows_in_order(run):
         frames = []
         for caller, label, line, values in row["callers"]:
             function = calls[caller]["function"]
             frames.append((label, function, line,
                            list(zip(columns(functions, function), values))))
-        if model["globals"]:
-            frames.insert(0, ("::", "globals", None, list(zip(
-                [g["name"] for g in model["globals"]], row["globals"]))))
+        if run["globals"]:
+            frames.insert(0, (model.GLOBALS, "globals", None, list(zip(
+                [g["name"] for g in run["globals"]], row["globals"]))))
         function = calls[index]["function"]
         frames.append((row["frame"], function, row["line"],
                        list(zip(columns(functions, function),
@@ -71,10 +60,10 @@ def cursors(lines, frames):
     found = {}
     for label, _, _, values in frames:
         # Of one dimension: a row of cells has one position a cell.
-        arrays = [n for n, v in values if "a" in v and
-                  not any("a" in e or "s" in e for e in v["a"])]
+        arrays = [n for n, v in values if "elements" in v and
+                  not any(model.is_aggregate(e) for e in v["elements"])]
         numbers = [n for n, v in values
-                   if "v" in v and re.fullmatch(r"-?\d+", v["v"])]
+                   if "text" in v and re.fullmatch(r"-?\d+", v["text"])]
         for array in arrays:
             for number in numbers:
                 if re.search(r"\b%s\s*\[\s*%s\b" % (re.escape(array),
@@ -139,12 +128,12 @@ def leaves(value, suffix="", label=""):
     """The scalar parts of an array or struct, in order, each with its cell
     suffix and the label over it: "2" for an element, "tag" for a field,
     "v[1]" for an element of a field."""
-    if "a" in value:
+    if "elements" in value:
         items = [("[%d]" % i, "%s[%d]" % (label, i) if label else "%d" % i,
-                  v) for i, v in enumerate(value["a"])]
-    elif "s" in value:
+                  v) for i, v in enumerate(value["elements"])]
+    elif "fields" in value:
         items = [("." + n, "%s.%s" % (label, n) if label else n, v)
-                 for n, v in value["s"]]
+                 for n, v in value["fields"]]
     else:
         return [(suffix, label, value)]
     out = []
@@ -157,7 +146,7 @@ def draw_value(d, cell, x, y, value, marks, cursor=None):
     """Draws a local's value at x, y (the top of its cells), an array or a
     struct as a row of cells under their labels; returns the width it
     took."""
-    if "a" not in value and "s" not in value:
+    if not model.is_aggregate(value):
         w = value_width(value)
         d.cell(cell, x, y, w, value, marks.get(cell, ()))
         return w
@@ -204,75 +193,17 @@ def draw_value(d, cell, x, y, value, marks, cursor=None):
 
 
 def local_height(value, cursor):
-    if "a" in value or "s" in value:
+    if model.is_aggregate(value):
         return INDEX_H + CELL_H + (CURSOR_H if cursor else 0)
     return CELL_H
 
 
-def picture(model, lines, step, frames, marks):
+def picture(lines, step, frames, marks):
     """One step as SVG text."""
     d = Drawing()
-    found = cursors(lines, frames)
-    x = PAD
-    boxes = []
-    tallest = 0
-    for label, function, line, values in frames:
-        shown = [(n, v) for n, v in values if not v.get("absent")]
-        names_w = max((width(n) for n, _ in shown), default=0)
-        # Cursors are drawn under their array and not as cells of their own.
-        drawn = []
-        for name, value in shown:
-            array = None
-            for (frame, cursor), target in found.items():
-                if frame == label and target == name:
-                    position = next((int(v["v"]) for n, v in shown
-                                     if n == cursor and "v" in v), None)
-                    if position is not None:
-                        array = (cursor, position, frame)
-            drawn.append((name, value, array))
-        heights = [local_height(v, c) for _, v, c in drawn]
-        height = TITLE_H + sum(h + GAP for h in heights) + PAD
-        # First pass for the width, second to draw.
-        widths = []
-        for name, value, cursor in drawn:
-            probe = Drawing()
-            widths.append(draw_value(probe, "probe", 0, 0, value, {}, cursor))
-        title = "globals" if label == "::" else "%s, line %s" % (label, line)
-        box_w = max([names_w + w + 3 * PAD for w in widths] +
-                    [width(title) + 2 * PAD])
-        boxes.append((label, function, line, title, x, box_w, height, drawn,
-                      heights, names_w))
-        tallest = max(tallest, height)
-        x += box_w + 3 * PAD
-    total_w = x
-    total_h = ARROW_ROOM + tallest + BELOW
-    for label, function, line, title, bx, bw, bh, drawn, heights, names_w \
-            in boxes:
-        by = ARROW_ROOM
-        d.add('<g class="frame" data-function=%s data-frame=%s data-line=%s>'
-              % (quoteattr(function), quoteattr(label), quoteattr(str(line))))
-        d.add('<rect class="frame-box" x="%d" y="%d" width="%d" height="%d" '
-              'rx="8" fill="#fafafa" stroke="#444444" stroke-width="2"/>'
-              % (bx, by, bw, bh))
-        d.label(bx + PAD, by + TITLE_H - 10, title, FONT, weight="bold")
-        y = by + TITLE_H
-        for (name, value, cursor), h in zip(drawn, heights):
-            top = y + (INDEX_H if "a" in value or "s" in value else 0)
-            d.label(bx + PAD, top + CELL_H // 2 + FONT // 3, name)
-            draw_value(d, "%s/%s" % (label, name), bx + 2 * PAD + names_w,
-                       top, value, marks, cursor)
-            y += h + GAP
-        d.add('</g>')
-    arrows = []
-    for source, target in d.pointers:
-        if source not in d.cells:
-            continue
-        while target not in d.cells and re.search(r"(\.[^.\[\]]+|\[-?\d+\])$",
-                                                  target):
-            target = re.sub(r"(\.[^.\[\]]+|\[-?\d+\])$", "", target)
-        if target not in d.cells:
-            continue
-        arrows.append(arrow(d.cells[source], d.cells[target], source, target))
+    boxes, total_w, total_h = layout(frames, cursors(lines, frames))
+    for box in boxes:
+        draw_frame(d, box, marks)
     head = ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
             'viewBox="0 0 %d %d" font-family="DejaVu Sans Mono, monospace" '
             'font-size="%d" data-step=%s>' % (total_w, total_h, total_w,
@@ -281,7 +212,89 @@ def picture(model, lines, step, frames, marks):
             'markerWidth="8" markerHeight="8" orient="auto-start-reverse">'
             '<path d="M0 0 L10 5 L0 10 z" fill="#1a4f8b"/></marker></defs>')
     return "\n".join([head, defs, '<rect width="100%" height="100%" '
-                      'fill="#ffffff"/>'] + d.parts + arrows + ["</svg>", ""])
+                      'fill="#ffffff"/>'] + d.parts + arrows(d) +
+                     ["</svg>", ""])
+
+
+def with_cursors(label, shown, found):
+    """A frame's locals, each with the cursor drawn under it, if any: the
+    cursors are drawn under their array and not as cells of their own."""
+    drawn = []
+    for name, value in shown:
+        array = None
+        for (frame, cursor), target in found.items():
+            if frame == label and target == name:
+                position = next((int(v["text"]) for n, v in shown
+                                 if n == cursor and "text" in v), None)
+                if position is not None:
+                    array = (cursor, position, frame)
+        drawn.append((name, value, array))
+    return drawn
+
+
+def layout(frames, found):
+    """Where each frame's box goes, left to right, and the size of the
+    whole."""
+    x = PAD
+    boxes = []
+    tallest = 0
+    for label, function, line, values in frames:
+        shown = [(n, v) for n, v in values if not v.get("absent")]
+        names_w = max((width(n) for n, _ in shown), default=0)
+        drawn = with_cursors(label, shown, found)
+        heights = [local_height(v, c) for _, v, c in drawn]
+        height = TITLE_H + sum(h + GAP for h in heights) + PAD
+        # First pass for the width, second to draw.
+        widths = []
+        for name, value, cursor in drawn:
+            probe = Drawing()
+            widths.append(draw_value(probe, "probe", 0, 0, value, {}, cursor))
+        title = "globals" if label == model.GLOBALS \
+            else "%s, line %s" % (label, line)
+        box_w = max([names_w + w + 3 * PAD for w in widths] +
+                    [width(title) + 2 * PAD])
+        boxes.append((label, function, line, title, x, box_w, height, drawn,
+                      heights, names_w))
+        tallest = max(tallest, height)
+        x += box_w + 3 * PAD
+    return boxes, x, ARROW_ROOM + tallest + BELOW
+
+
+def draw_frame(d, box, marks):
+    label, function, line, title, bx, bw, bh, drawn, heights, names_w = box
+    by = ARROW_ROOM
+    d.add('<g class="frame" data-function=%s data-frame=%s data-line=%s>'
+          % (quoteattr(function), quoteattr(label), quoteattr(str(line))))
+    d.add('<rect class="frame-box" x="%d" y="%d" width="%d" height="%d" '
+          'rx="8" fill="#fafafa" stroke="#444444" stroke-width="2"/>'
+          % (bx, by, bw, bh))
+    d.label(bx + PAD, by + TITLE_H - 10, title, FONT, weight="bold")
+    y = by + TITLE_H
+    for (name, value, cursor), h in zip(drawn, heights):
+        top = y + (INDEX_H if model.is_aggregate(value) else 0)
+        d.label(bx + PAD, top + CELL_H // 2 + FONT // 3, name)
+        draw_value(d, model.cell_id(label, name), bx + 2 * PAD + names_w,
+                   top, value, marks, cursor)
+        y += h + GAP
+    d.add('</g>')
+
+
+PART = re.compile(r"(\.[^.\[\]]+|\[-?\d+\])$")  # a field or an index
+
+
+def arrows(d):
+    """An arrow for each pointer drawn, into the innermost drawn cell that
+    holds what it points at."""
+    out = []
+    for source, target in d.pointers:
+        if source not in d.cells:
+            continue
+        while target not in d.cells and PART.search(target):
+            target = PART.sub("", target)
+        if target not in d.cells:
+            continue
+        out.append(arrow(d.cells[source], d.cells[target], source, target))
+    return out
 
 
 def arrow(source, target, source_id, target_id):
@@ -311,18 +324,18 @@ def arrow(source, target, source_id, target_id):
                 c1[0], c1[1], c2[0], c2[1], x2, y2))
 
 
-def marks_of(model, step, frames, before):
+def marks_of(run, step, frames, before):
     """Cells the step changed and elements it read: {cell: [mark]}.  A cell
     changed when its value is not the one of the step before, when it is
     new in a frame that was there before, or when the step wrote it."""
     now = cell_values(frames)
-    old_frames = {cell.split("/")[0] for cell in before}
+    old_frames = {model.cell_frame(cell) for cell in before}
     marks = {}
     for cell, value in now.items():
         if before.get(cell, value) != value or cell not in before and \
-                cell.split("/")[0] in old_frames:
+                model.cell_frame(cell) in old_frames:
             marks[cell] = ["changed"]
-    for access in model["accesses"]:
+    for access in run["accesses"]:
         if access["step"] != step:
             continue
         mark = "read" if access["access"] == "read" else "changed"
@@ -338,17 +351,17 @@ def cell_values(frames):
         for name, value in values:
             if not value.get("absent"):
                 for suffix, _, part in leaves(value):
-                    out["%s/%s%s" % (label, name, suffix)] = \
+                    out[model.cell_id(label, name) + suffix] = \
                         markdown.text(part)
     return out
 
 
-def render_all(model, lines):
+def render_all(run, lines):
     """[(step, row, frames, svg)] for every row, in the order it ran."""
     out = []
     before = {}
-    for step, index, row, frames in steps(model):
-        marks, before = marks_of(model, step, frames, before)
+    for step, index, row, frames in steps(run):
+        marks, before = marks_of(run, step, frames, before)
         out.append((step, index, row, frames,
-                    picture(model, lines, step, frames, marks)))
+                    picture(lines, step, frames, marks)))
     return out

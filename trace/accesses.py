@@ -1,0 +1,218 @@
+"""Reads and writes of array elements: a watchpoint on every element of
+the arrays of each frame, and for each stop of one, which instruction made
+the access, whether it read or wrote, and which elements it covered."""
+import gdb
+
+import model
+import x86
+from memory import element_bytes
+from objects import ambiguous_names, qualified
+from values import read_local, strip
+
+# Arrays larger than this, and elements past this many in all, are not
+# watched: valgrind checks every watched range on every memory access.
+WATCH_ARRAY_MAX = 64
+WATCH_TOTAL_MAX = 512
+
+
+class Watch(gdb.Breakpoint):
+    """An access watchpoint on one array element of a call; it only
+    records."""
+
+    def __init__(self, call, name, address, t, memory, watched, pending):
+        self.call = call
+        self.element_name = name
+        self.address = address
+        self.element_type = t
+        self.noted = pending
+        self.last = element_bytes(address, t.sizeof)
+        # Byte by byte, as memcheck has it now: a struct's fields apart.
+        try:
+            undefined = memory.undefined_bits(address, t.sizeof)
+        except gdb.MemoryError:
+            undefined = -1
+        watched.watch(address, t.sizeof, undefined)
+        # By its bytes: not every type has a name that gdb can parse.
+        super().__init__("*(char (*)[%d]) 0x%x" % (t.sizeof, address),
+                         gdb.BP_WATCHPOINT, gdb.WP_ACCESS, internal=True)
+
+    # gdb must not talk to valgrind from inside a stop handler: the handler
+    # notes the event, stops, and the loop deals with it.
+    def stop(self):
+        self.noted.append(("access", self))
+        return True
+
+    @property
+    def end(self):
+        return self.address + self.element_type.sizeof
+
+
+def elements(name, address, t):
+    """The scalar elements of an array, however many dimensions it has:
+    [(name, address, type)]."""
+    t = strip(t)
+    if t.code != gdb.TYPE_CODE_ARRAY:
+        return [(name, address, t)]
+    low, high = t.range()
+    size = strip(t.target()).sizeof
+    out = []
+    for i in range(high - low + 1):
+        out += elements("%s[%d]" % (name, i + low), address + i * size,
+                        t.target())
+    return out
+
+
+def overlaps(address, size, watch):
+    """Whether memory names the watched element, or a field of a struct
+    element."""
+    return address < watch.end and watch.address < address + size
+
+
+class Watches:
+    def __init__(self, run):
+        self.run = run
+        self.watches = []
+        self.unwatched = []  # [name, why]
+        self.accesses = []
+        # The pc of a load that valgrind stopped on before it ran: the
+        # breakpoint there, already reported, is reported again after it.
+        self.reported_before = None
+        # The pc and element of a load that follows the store just seen.
+        self.load_next = None
+
+    def arm(self, call):
+        """Watches the arrays of a call's frame."""
+        for col in call.function.cols:
+            sym = col["sym"]
+            t = strip(sym.type)
+            if t.code != gdb.TYPE_CODE_ARRAY:
+                continue
+            # A variable-length array has no place until its line runs.
+            if t.dynamic:
+                self.not_watched(sym.name, "of variable length")
+                continue
+            value = read_local(call.frame, sym, col["block"])
+            if value is None or value.address is None:
+                continue
+            self.arm_array(call, sym.name, int(value.address), t)
+
+    def not_watched(self, name, why):
+        if [name, why] not in self.unwatched:
+            self.unwatched.append([name, why])
+
+    def arm_array(self, call, name, address, t):
+        leaves = elements(name, address, t)
+        if len(leaves) > WATCH_ARRAY_MAX or \
+                len(self.watches) + len(leaves) > WATCH_TOTAL_MAX:
+            self.not_watched(name, "too large")
+            return
+        for leaf_name, leaf_address, leaf_type in leaves:
+            self.watches.append(Watch(
+                call, leaf_name, leaf_address, leaf_type, self.run.memory(),
+                self.run.watched, self.run.pending))
+
+    def forget(self, call):
+        """The call's frame is gone, and its arrays with it."""
+        for watch in [w for w in self.watches if w.call is call]:
+            if watch.is_valid():
+                watch.delete()
+            self.run.watched.forget(watch.address, watch.element_type.sizeof)
+            self.watches.remove(watch)
+
+    def element_label(self, watch):
+        name = watch.element_name
+        stack = self.run.stack
+        return qualified(stack, watch.call, name.split("[")[0],
+                         ambiguous_names(self.run.program, stack)) + \
+            name[name.index("["):]
+
+    def access(self, reported):
+        """A watch stopped the program: logs every watched element that the
+        instruction read or wrote."""
+        kind, at, address, size = self.accessing_instruction(reported)
+        step = self.run.current_step()
+        line = gdb.find_pc_line(at)
+        own = line.symtab is not None and \
+            line.symtab.filename == self.run.program.filename
+        for watch in self.watches:
+            first, end = watch.address, watch.end
+            now = element_bytes(first, end - first)
+            if watch is reported:
+                seen = kind or ("write" if now != watch.last else "read")
+            elif kind == "write" and size is not None and \
+                    first < address + size and address < end:
+                seen = "write"  # one store that spans several elements
+            elif now != watch.last:
+                seen = "write"  # a store the operand did not tell of
+            else:
+                continue
+            if seen == "write":
+                # What the store covers is defined now: all of the element
+                # when the operand does not tell.
+                if kind == "write" and size is not None:
+                    first, end = max(first, address), min(end, address + size)
+                self.run.watched.stored(first, end)
+            value = model.text("?") if now is None else \
+                self.run.reader().value(watch.element_type,
+                                        self.run.memory(), watch.address)
+            self.accesses.append({
+                "step": step, "element": self.element_label(watch),
+                "cell": model.cell_id(watch.call.label(self.run.stack),
+                                      watch.element_name),
+                "access": seen, "value": value,
+                "line": line.line if own else None})
+            watch.last = now
+        if kind == "read":
+            self.reported_before = gdb.newest_frame().pc()
+
+    def accessing_instruction(self, watch):
+        """Read or write, the address of the instruction that made the
+        access, and the memory its operand names (address and size).
+        valgrind stops on a load before its instruction runs and on a store
+        after it, so the instruction is the one at the pc or the one just
+        before it: the one whose memory operand is the watched element.
+        (None, pc - 1, None, None) when neither names it."""
+        frame = gdb.newest_frame()
+        pc = frame.pc()
+        candidates = self.candidates(frame, pc)
+        if candidates is None:
+            return None, pc - 1, None, None
+
+        def register(name):
+            return int(frame.read_register(name))
+        hits = {}
+        for kind, instruction in candidates:
+            operand = x86.memory_operand(instruction, register)
+            if operand is None:
+                continue
+            address, size, reads, writes = operand
+            # The element itself, or a field of a struct element.
+            touched = reads if kind == "read" else writes
+            if touched and overlaps(address, size or 1, watch):
+                hits[kind] = (kind, instruction["addr"], address, size)
+        load_next = self.load_next
+        self.load_next = None
+        if len(hits) == 2:
+            # A store, then a load of the same element: valgrind stops
+            # after the store and again before the load, at the same pc.
+            if load_next == (pc, watch.address) and element_bytes(
+                    watch.address, watch.end - watch.address) == watch.last:
+                return hits["read"]
+            self.load_next = (pc, watch.address)
+            return hits["write"]
+        return next(iter(hits.values()), (None, pc - 1, None, None))
+
+    @staticmethod
+    def candidates(frame, pc):
+        """The instruction at the pc, a load, and the one that ends there,
+        a store; None when they cannot be read."""
+        arch = frame.architecture()
+        try:
+            found = [("read", arch.disassemble(pc)[0])]
+            start = gdb.find_pc_line(pc - 1).pc
+            if start and pc - start <= 4096:
+                found += [("write", i) for i in arch.disassemble(start, pc - 1)
+                          if i["addr"] + i["length"] == pc]
+        except gdb.error:
+            return None
+        return found

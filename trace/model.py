@@ -1,0 +1,211 @@
+"""The model of a run: what the recorder writes from inside gdb and what the
+renderers (markdown.py, picture.py, page.py) read, as JSON.  This file is
+the contract between the two; HACKING.md describes the same schema for
+whoever writes another renderer.  Nothing here needs gdb."""
+import json
+from dataclasses import asdict, dataclass
+from typing import List, Optional, TypedDict, Union
+
+VERSION = 1
+
+# The frame label of the globals in a cell id.
+GLOBALS = "::"
+
+
+class Value(TypedDict, total=False):
+    """One of: "text" (a scalar as written), "indeterminate" (never
+    written: shown as ?), "pointer" (what it points at, by name, with "to"
+    the cell it points into where it has one), "elements" (an array),
+    "fields" (a struct: [name, value] pairs), "pairs" (a map: [key, value]
+    pairs).  "more" tells of elements left out: how many, or true when not
+    known.  "absent" marks a local not in scope, with text "-"."""
+    text: str
+    indeterminate: bool
+    pointer: str
+    to: str
+    elements: List["Value"]
+    fields: List[list]
+    pairs: List[list]
+    more: Union[int, bool]
+    absent: bool
+
+
+def text(t):
+    return {"text": t}
+
+
+def indeterminate():
+    return {"indeterminate": True}
+
+
+def absent():
+    return {"text": "-", "absent": True}
+
+
+def pointer(name, cell=None):
+    return {"pointer": name, "to": cell} if cell else {"pointer": name}
+
+
+def array(elements, more=None):
+    shown = {"elements": elements}
+    if more:
+        shown["more"] = more
+    return shown
+
+
+def struct(fields):
+    return {"fields": fields}
+
+
+def pairs(items, more=False):
+    shown = {"pairs": items}
+    if more:
+        shown["more"] = True
+    return shown
+
+
+def is_aggregate(value):
+    return "elements" in value or "fields" in value
+
+
+def cell_id(frame, path):
+    """A cell of the pictures: its frame's label and the path of the part
+    within the frame, as "main/tab[2]", "fact#2/n", "::/total.x"."""
+    return "%s/%s" % (frame, path)
+
+
+def cell_frame(cell):
+    """The frame label of a cell id; a path never holds a "/"."""
+    return cell.rpartition("/")[0]
+
+
+def step_key(step):
+    """A step's place by its number: "4" before "4.1", which is a row of a
+    call made in step 4."""
+    return [int(part) for part in step.split(".")]
+
+
+def finish_key(step):
+    """A step's place in the order its row was finished: the rows of the
+    calls made in a row come before it, as the row is taken after its line,
+    calls included, ran."""
+    return step_key(step) + [float("inf")]
+
+
+class Column(TypedDict):
+    name: str
+    type: str
+
+
+class Function(TypedDict):
+    name: str
+    columns: List[Column]
+
+
+class Row(TypedDict):
+    """A line that ran in a frame: the frame's locals after it, the globals
+    after it, and for the pictures the callers as they were then, each as
+    [call index, frame label, line, values]."""
+    step: str
+    line: int
+    frame: str
+    values: List[Value]
+    globals: List[Value]
+    callers: List[list]
+
+
+# A call of one of the program's functions.  args are [name, value];
+# entry and return are [what, value] for what its pointers pointed at and
+# its references referred to, on entry and on return.
+Call = TypedDict("Call", {
+    "function": str,
+    "step": Optional[str],  # the caller's row that made it; None for main
+    "args": List[list],
+    "entry": List[list],
+    "return": List[list],
+    "result": Optional[Value],
+    "returned": bool,
+    "rows": List[Row],
+})
+
+
+class Access(TypedDict):
+    step: Optional[str]
+    element: str
+    cell: str
+    access: str  # "read" or "write"
+    value: Value
+    line: Optional[int]
+
+
+class Output(TypedDict):
+    step: Optional[str]
+    stream: str  # "stdout" or "stderr"
+    data: str  # the bytes written, each as one character (latin-1)
+
+
+class End(TypedDict, total=False):
+    """how: "exit" (status, and main, main's result, when it returned; or
+    exit_call: status, function, line, step), "killed", "signal" (signal,
+    where: function and line), "cap" (rows), or "timeout" (seconds)."""
+    how: str
+    status: int
+    main: Optional[Value]
+    exit_call: dict
+    signal: str
+    where: Optional[dict]
+    rows: int
+    seconds: int
+
+
+class Model(TypedDict):
+    version: int
+    source: dict  # filename and compdir, as the debug information has them
+    functions: dict  # name -> Function
+    globals: List[Column]
+    calls: List[Call]  # in the order they were made; main's first
+    accesses: List[Access]
+    unwatched: List[list]  # [name, why]
+    output: List[Output]
+    end: End
+
+
+def rows_in_order(model):
+    """Every row as (call index, row), in the order the rows were
+    finished."""
+    rows = [(index, row) for index, call in enumerate(model["calls"])
+            for row in call["rows"]]
+    rows.sort(key=lambda r: finish_key(r[1]["step"]))
+    return rows
+
+
+@dataclass
+class Config:
+    """What the command asks of the recorder."""
+    vgdb: str  # the command that connects gdb to valgrind's gdbserver
+    out: str  # where the model goes, as JSON
+    steps: int  # rows at most
+    timeout: int  # seconds at most
+    pictures: bool  # whether the renderers will want the callers' values
+    debug: bool = False
+
+
+def dump_config(config):
+    return json.dumps(asdict(config))
+
+
+def load_config(text):
+    return Config(**json.loads(text))
+
+
+class Unreadable(Exception):
+    """A model of another version, or no model at all."""
+
+
+def load(path):
+    with open(path) as f:
+        found = json.load(f)
+    if "error" not in found and found.get("version") != VERSION:
+        raise Unreadable("the model in %s is of version %r, not %d"
+                         % (path, found.get("version"), VERSION))
+    return found

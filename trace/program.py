@@ -1,0 +1,160 @@
+"""The program as its debug information tells it: main, every function
+with code in its source file, their locals, the globals, and where each
+line of its own starts."""
+import re
+
+import gdb
+
+from debuginfo import optimised, short_name, statement_addresses
+
+
+class Refused(Exception):
+    """A program that cannot be traced; the message says why."""
+
+
+class Function:
+    """One function of the program's own source and its columns."""
+
+    def __init__(self, symbol, entry, end):
+        self.symbol = symbol
+        self.entry = entry
+        self.end = end
+        self.name = short_name(symbol.name)
+        if self.name == "operator()":
+            # A lambda, which gdb names only so: named by where it starts.
+            self.name = "lambda@%d" % gdb.find_pc_line(entry).line
+        self.body = entry
+        self.cols = []
+
+    def find_body(self, table):
+        """Where the body starts, past the prologue that sets up the frame
+        the locals are read from: gdb's own choice of the first line past
+        it, in this function and not in another of its name; else its
+        second line."""
+        try:
+            probe = gdb.Breakpoint(function=self.symbol.name, internal=True)
+            starts = [loc.address for loc in probe.locations
+                      if self.entry <= loc.address < self.end]
+            probe.delete()
+        except gdb.error:
+            starts = []
+        if not starts:
+            starts = sorted(e.pc for e in table
+                            if self.entry < e.pc < self.end)[:1]
+        self.body = min(starts, default=self.entry)
+
+    def find_columns(self, pcs):
+        """Parameters first, then the locals of every block, by line."""
+        blocks = {}
+        for pc in pcs:
+            block = gdb.block_for_pc(pc)
+            while block is not None:
+                blocks[(block.start, block.end)] = block
+                if block.function is not None:
+                    break
+                block = block.superblock
+        symbols = []
+        seen = set()
+        for key in sorted(blocks):
+            for sym in blocks[key]:
+                # Names that begin with __ are the compiler's own: a
+                # lambda's closure, a range for's iterators.
+                if (sym.is_argument or sym.is_variable) and \
+                        not sym.name.startswith("__") and \
+                        (sym.name, sym.line, key) not in seen:
+                    seen.add((sym.name, sym.line, key))
+                    symbols.append((sym, blocks[key]))
+        symbols.sort(key=lambda s: (not s[0].is_argument, s[0].line))
+        names = [s.name for s, b in symbols]
+        self.cols = []
+        for sym, block in symbols:
+            name = sym.name
+            if names.count(name) > 1:
+                name = "%s (line %d)" % (name, sym.line)
+            self.cols.append({"sym": sym, "block": block, "name": name})
+
+
+class Program:
+    def __init__(self):
+        main = gdb.lookup_global_symbol("main")
+        if main is None or not main.is_function:
+            try:
+                gdb.parse_and_eval("&main")
+            except gdb.error:
+                raise Refused("has no main") from None
+            raise Refused("has no debug information: build it with -g -O0")
+        self.symtab = main.symtab
+        language, self.compdir = source_info()
+        # Types are named as the program's language names them, whatever
+        # frame gdb happens to be in.
+        if language in ("c", "c++"):
+            gdb.execute("set language " + language)
+        if optimised(self.symtab.producer):
+            raise Refused("is an optimised build, whose locals may be "
+                          "optimised away: build it with -g -O0")
+        self.filename = self.symtab.filename
+        self.functions = self.own_functions()
+        self.main = self.functions[int(main.value().address)]
+        self.globals = []
+        for block in (self.symtab.global_block(), self.symtab.static_block()):
+            for sym in block:
+                if sym.is_variable and sym.symtab is not None and \
+                        sym.symtab.filename == self.filename:
+                    self.globals.append(sym)
+        self.globals.sort(key=lambda s: s.line)
+
+    def own_functions(self):
+        """Every function with code in the file, found by its lines: a
+        lambda's or a local class's is in no global block."""
+        functions = {}
+        for entry in self.symtab.linetable():
+            block = gdb.block_for_pc(entry.pc)
+            while block is not None and block.function is None:
+                block = block.superblock
+            if block is None or block.start in functions:
+                continue
+            sym = block.function
+            if sym.symtab is not None and \
+                    sym.symtab.filename == self.filename:
+                functions[block.start] = Function(sym, block.start,
+                                                  block.end)
+        return functions
+
+    def function_at(self, pc):
+        block = gdb.block_for_pc(pc)
+        while block is not None and block.function is None:
+            block = block.superblock
+        if block is None:
+            return None
+        return self.functions.get(block.start)
+
+    def line_addresses(self):
+        """Where each line of the program's own functions starts, after
+        the prologue: {function: [pc]}, the functions' columns found from
+        them."""
+        pcs = {}
+        table = list(self.symtab.linetable())
+        for function in self.functions.values():
+            function.find_body(table)
+            pcs[function] = []
+        known = [e.pc for e in table if e.line > 0]
+        path = gdb.current_progspace().filename
+        for pc in sorted(set(known) | statement_addresses(path, known)):
+            function = self.function_at(pc)
+            if function is not None and pc >= function.body:
+                pcs[function].append(pc)
+        for function, addresses in pcs.items():
+            function.find_columns(addresses)
+        return pcs
+
+
+def source_info():
+    """The language and the compilation directory of main's source file."""
+    try:
+        gdb.execute("list main,main", to_string=True)
+        out = gdb.execute("info source", to_string=True)
+    except gdb.error:
+        return None, None
+    found = [re.search(r"^%s (.*?)\.?$" % label, out, re.M)
+             for label in ("Source language is", "Compilation directory is")]
+    return tuple(f.group(1) if f else None for f in found)

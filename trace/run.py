@@ -1,0 +1,365 @@
+"""The run as the recorder follows it: the calls of the program's own
+functions, their frames from call to return, and the rows, one for each
+line that ran, with the locals after it."""
+import gdb
+
+import model
+from accesses import Watches
+from memory import Held, Memory, Watched
+from objects import live_objects
+from values import POINTERS, REFERENCES, Reader, read_local, strip, \
+    value_bytes
+
+
+class Call:
+    """A frame of one of the program's own functions, from call to return."""
+
+    def __init__(self, frame, function, parent):
+        self.frame = frame
+        self.function = function
+        self.parent = parent
+        # The row of the caller that made the call: the rows of all the
+        # calls made in it are numbered under it, one after another.
+        caller_row = parent.current if parent else None
+        self.step = caller_row["step"] if caller_row else None
+        self.numbering = caller_row if caller_row else {"rows under": 0}
+        self.rows = []
+        self.current = None
+        self.last_pc = None
+        self.snapshot = None
+        self.globals_snapshot = None
+        self.first = True
+        self.args = []
+        self.pointers = []  # (name, address, pointee type) on entry
+        self.entry_values = []
+        self.return_values = None
+        self.result = None
+        self.returned = False
+        self.finish = None
+
+    def label(self, stack):
+        """The function's name, numbered where it is on the stack more
+        than once: "fact#2"."""
+        same = [c for c in stack if c.function is self.function]
+        if len(same) < 2:
+            return self.function.name
+        return "%s#%d" % (self.function.name, same.index(self) + 1)
+
+
+class Finish(gdb.FinishBreakpoint):
+    """The return of a call, with its result."""
+
+    def __init__(self, call, pending):
+        super().__init__(call.frame, internal=True)
+        self.call = call
+        self.noted = pending
+
+    # gdb must not talk to valgrind from inside a stop handler: the handler
+    # notes the event, stops, and the loop deals with it.
+    def stop(self):
+        value = self.return_value
+        if value is not None and strip(value.type).code in REFERENCES:
+            value = value.referenced_value()  # shown as references are
+        data = None if value is None else value_bytes(value)
+        self.noted.append(("return", self.call, value, data))
+        return True
+
+    def out_of_scope(self):
+        pass
+
+
+class Run:
+    def __init__(self, program, steps, pictures):
+        self.program = program
+        self.steps = steps
+        self.pictures = pictures
+        self.calls = []
+        self.stack = []
+        self.rows = 0
+        self.output = []
+        self.watched = Watched()
+        self.pending = []  # what stop handlers noted, for the loop
+        self.watches = Watches(self)
+        self.end = None
+        self.exit_call = None
+        self.in_syscall = False
+        # The row made last, in the order the program ran, and its call.
+        self.last_row = self.last_call = None
+        self.look = None  # this stop's memory, and its reader
+        self.moved()
+
+    # -- one look at the stopped program
+
+    def moved(self):
+        """The program ran: what was read of it is stale."""
+        self.look = {"memory": None, "reader": None}
+
+    def memory(self):
+        if self.look["memory"] is None:
+            self.look["memory"] = Memory(self.watched)
+        return self.look["memory"]
+
+    def reader(self):
+        """The reader of this stop, naming pointers by the live objects."""
+        if self.look["reader"] is None:
+            self.look["reader"] = Reader(
+                live_objects(self.program, self.stack), self.memory())
+        return self.look["reader"]
+
+    def reader_without(self, call):
+        """A reader as the caller of a call that is still on the stack
+        sees the program."""
+        saved = self.stack
+        self.stack = [c for c in saved if c is not call]
+        try:
+            return Reader(live_objects(self.program, self.stack),
+                          self.memory())
+        finally:
+            self.stack = saved
+
+    def snapshots(self, call, views):
+        """The values of a frame's locals as each view (line, pc, after)
+        sees them, from one read of the frame: "-" for a local not declared
+        by the line that started at pc (counting the line's own
+        declarations only after it ran) or whose block that pc is not in."""
+        reader = self.reader()
+        places = {}
+        for col in call.function.cols:
+            sym, block = col["sym"], col["block"]
+            if any(visible(sym, block, *view) for view in views):
+                places[col["name"]] = read_local(call.frame, sym, block)
+        shown = {}
+        for name, value in places.items():
+            if value is None:
+                shown[name] = model.text("(optimised out)")
+                continue
+            try:
+                shown[name] = reader.show(value)
+            except (gdb.error, gdb.MemoryError):
+                # A reference not bound yet points nowhere readable.
+                shown[name] = model.indeterminate()
+        return [[shown[col["name"]]
+                 if visible(col["sym"], col["block"], *view)
+                 else model.absent()
+                 for col in call.function.cols] for view in views]
+
+    def globals_now(self):
+        values = []
+        for sym in self.program.globals:
+            try:
+                values.append(self.reader().show(sym.value()))
+            except gdb.error:
+                values.append(model.text("?"))
+        return values
+
+    # -- frames
+
+    def own_frames(self):
+        """The frames of the program's own functions from main's on,
+        outermost first; none outside main, as in a C++ program's static
+        initialisers and destructors."""
+        frames = []
+        frame = gdb.newest_frame()
+        newest = True
+        while frame is not None:
+            # A caller's pc is its return address, which lies past the end
+            # of a function whose last act is a call that never returns.
+            function = self.program.function_at(frame.pc() - (not newest))
+            newest = False
+            if function is not None:
+                frames.append((frame, function))
+            if function is self.program.main:
+                return frames[::-1]
+            try:
+                frame = frame.older()
+            except gdb.error:
+                break
+        return []
+
+    def reconcile(self):
+        """The calls made and returned since the last stop."""
+        frames = self.own_frames()
+        keep = 0
+        while keep < len(self.stack) and keep < len(frames) and \
+                self.stack[keep].frame == frames[keep][0]:
+            keep += 1
+        while len(self.stack) > keep:
+            self.close(self.stack[-1])
+        for frame, function in frames[keep:]:
+            self.open(frame, function)
+
+    def open(self, frame, function):
+        parent = self.stack[-1] if self.stack else None
+        call = Call(frame, function, parent)
+        # main's own return is how the run ends; gdb can only catch it
+        # with the frame that main's caller has under past-main.
+        if parent is not None or function is self.program.main:
+            call.finish = Finish(call, self.pending)
+        self.calls.append(call)
+        self.stack.append(call)
+        self.look["reader"] = None
+        self.watches.arm(call)
+
+    def close(self, call):
+        """The frame is gone: its last row keeps the values read at its
+        start."""
+        if call.current is not None:
+            call.current["values"] = call.snapshot
+            call.current["globals"] = call.globals_snapshot
+            call.current = None
+        self.watches.forget(call)
+        if call.finish is not None and call.finish.is_valid():
+            call.finish.delete()
+        call.finish = None
+        if call in self.stack:
+            self.stack.remove(call)
+            self.look["reader"] = None
+
+    def returned(self, call, value, data):
+        """A call returned value, whose bytes are data; read as the caller
+        sees it, with the callee's objects gone."""
+        if call not in self.stack:
+            return
+        self.stack.remove(call)
+        self.look["reader"] = None
+        if value is not None:
+            call.result = self.reader().value(value.type, Held(data), 0) \
+                if data is not None else model.text(value.format_string())
+        call.returned = True
+        call.return_values = self.pointees(call)
+        self.close(call)
+
+    @staticmethod
+    def note_pointers(call, frame):
+        """The objects that a call's pointers and references were given."""
+        for col in call.function.cols:
+            sym = col["sym"]
+            t = strip(sym.type)
+            if not sym.is_argument or t.code not in POINTERS:
+                continue
+            value = read_local(frame, sym, col["block"])
+            try:
+                if t.code == gdb.TYPE_CODE_PTR:
+                    address, what = int(value), "*" + col["name"]
+                else:
+                    address = int(value.referenced_value().address)
+                    what = col["name"]
+            except (gdb.error, ValueError, RuntimeError, TypeError,
+                    AttributeError):
+                continue
+            target = strip(t.target())
+            # A void pointer points at nothing that it could show.
+            if address and target.code not in (gdb.TYPE_CODE_VOID,
+                                               gdb.TYPE_CODE_FUNC):
+                call.pointers.append((what, address, target))
+
+    def pointees(self, call):
+        """The values behind the pointers the call was given, read where
+        they pointed on entry: the routine may move its own copies.  Read
+        as its caller sees them."""
+        reader = self.reader_without(call) if call in self.stack \
+            else self.reader()
+        shown = []
+        for name, address, target in call.pointers:
+            try:
+                shown.append([name, reader.value(target, self.memory(),
+                                                 address)])
+            except gdb.MemoryError:
+                shown.append([name, model.text("(unreadable)")])
+        return shown
+
+    # -- events
+
+    def current_step(self):
+        for call in reversed(self.stack):
+            if call.current is not None:
+                return call.current["step"]
+        return None
+
+    def note_callers(self):
+        """For the pictures: what the callers of the last row's frame held
+        as it ended, each as [call, frame label, line, values]."""
+        row, call = self.last_row, self.last_call
+        if not self.pictures or row is None or "callers" in row:
+            return
+        chain = []
+        while call.parent is not None:
+            call = call.parent
+            chain.insert(0, call)
+        try:
+            self.reader()
+            live = True
+        except gdb.error:
+            live = False  # the program has ended
+        row["callers"] = []
+        for caller in chain:
+            values = caller.snapshot
+            if live and caller in self.stack and caller.current:
+                try:
+                    values = self.snapshots(caller, [(
+                        caller.current["line"], caller.frame.pc(), False)])[0]
+                except gdb.error:
+                    pass
+            row["callers"].append([
+                self.calls.index(caller), caller.label(self.stack),
+                caller.current["line"] if caller.current else None, values])
+
+    def line_stop(self):
+        """The program stopped at the start of a line of its own."""
+        self.reconcile()
+        if not self.stack:
+            return  # before main or after it
+        self.note_callers()
+        call = self.stack[-1]
+        frame = gdb.newest_frame()
+        call.frame = frame
+        pc = frame.pc()
+        line = gdb.find_pc_line(pc).line
+        current = call.current
+        again = pc == self.watches.reported_before
+        self.watches.reported_before = None
+        if current is not None and current["line"] == line and \
+                (pc > call.last_pc or again):
+            call.last_pc = pc
+            return  # the same line, going on
+        views = [(line, pc, False)]
+        if current is not None:
+            views.append((current["line"], current["pc"], True))
+        snapshots = self.snapshots(call, views)
+        globals_now = self.globals_now() if self.program.globals else []
+        if current is not None:
+            current["values"] = snapshots[1]
+            current["globals"] = globals_now
+        if call.first:
+            call.first = False
+            call.args = [(col["name"], snapshots[0][i])
+                         for i, col in enumerate(call.function.cols)
+                         if col["sym"].is_argument]
+            self.note_pointers(call, frame)
+            call.entry_values = self.pointees(call)
+        self.new_row(call, line, pc, snapshots[0], globals_now)
+
+    def new_row(self, call, line, pc, values, globals_now):
+        if self.rows >= self.steps:
+            self.end = {"how": "cap", "rows": self.rows}
+            call.current = None
+            return
+        self.rows += 1
+        call.numbering["rows under"] += 1
+        step = "%d" % call.numbering["rows under"] if call.step is None \
+            else "%s.%d" % (call.step, call.numbering["rows under"])
+        row = {"step": step, "line": line, "pc": pc, "values": values,
+               "globals": globals_now, "rows under": 0,
+               "frame": call.label(self.stack)}
+        call.rows.append(row)
+        self.last_row, self.last_call = row, call
+        call.current = row
+        call.last_pc = pc
+        call.snapshot = values
+        call.globals_snapshot = globals_now
+
+
+def visible(sym, block, line, pc, after):
+    return block.start <= pc < block.end and \
+        (sym.is_argument or sym.line < line or sym.line == line and after)
+

@@ -1,0 +1,256 @@
+"""The recorder's session with gdb: its settings, the connection to
+valgrind's gdbserver, the breakpoints, the loop over the program's stops,
+and the clock that ends a run that takes too long."""
+import os
+import signal
+import threading
+import time
+
+import gdb
+
+import model
+from literals import signed
+from program import Program, Refused
+from run import Run
+
+
+def settings(debug):
+    gdb.execute("set confirm off")
+    gdb.execute("set pagination off")
+    gdb.execute("set width unlimited")
+    gdb.execute("set debuginfod enabled off")
+    gdb.execute("set breakpoint always-inserted on")
+    # main has a caller, which a FinishBreakpoint on main needs.
+    gdb.execute("set backtrace past-main on")
+    gdb.execute("set python print-stack %s" % ("full" if debug else "none"))
+
+
+class Breakpoints:
+    """One at the start of every line of the program's own, one on each
+    way to exit, and a catchpoint on write."""
+
+    def __init__(self, program):
+        pcs = {pc for addresses in program.line_addresses().values()
+               for pc in addresses}
+        self.lines = {gdb.Breakpoint("*0x%x" % pc, internal=True).number
+                      for pc in pcs}
+        self.exits = []
+        for name in ("exit", "_exit", "_Exit"):
+            try:
+                self.exits.append(gdb.Breakpoint(name, internal=True))
+            except gdb.error:
+                pass
+        gdb.execute("catch syscall write")
+        self.write = max(b.number for b in gdb.breakpoints())
+
+    def at_line(self, event):
+        return isinstance(event, gdb.BreakpointEvent) and any(
+            b.is_valid() and b.number in self.lines
+            for b in event.breakpoints)
+
+
+class Clock:
+    """A run that takes too long ends at the next stop.  A program that
+    runs on without reaching a line of its own (blocked, or in a long call)
+    is stopped as ^C stops it, which valgrind's gdbserver reports as a stop
+    of no kind; one that stops often is not, as an interrupt that crosses
+    one of its stops can be lost."""
+
+    def __init__(self, seconds):
+        self.expired = threading.Event()
+        self.since = None  # since when the program has run
+        self.timer = threading.Timer(seconds, self.interrupt)
+        self.timer.daemon = True
+        self.timer.start()
+
+    def interrupt(self):
+        self.expired.set()
+        while True:
+            began = self.since
+            if began is not None and time.monotonic() - began > 0.5:
+                os.kill(os.getpid(), signal.SIGINT)
+                return
+            time.sleep(0.1)
+
+
+def trace(config):
+    """Runs the program to its end, or the cap or the clock's, and gives
+    the model of what it did."""
+    settings(config.debug)
+    try:
+        gdb.execute("target remote | " + config.vgdb, to_string=True)
+    except gdb.error as error:
+        raise Refused("could not start under valgrind: %s" % error)
+    program = Program()
+    points = Breakpoints(program)
+    run = Run(program, config.steps, config.pictures)
+    stop = {}
+    gdb.events.stop.connect(lambda event: stop.update(event=event))
+    gdb.events.exited.connect(lambda event: stop.update(exit=event))
+    clock = Clock(config.timeout)
+    try:
+        loop(run, points, clock, stop)
+    except KeyboardInterrupt:
+        # Or as a quit, when it came as the program stopped.
+        if not clock.expired.is_set():
+            raise Refused("was interrupted") from None
+    if run.end is None:
+        run.end = {"how": "timeout", "seconds": config.timeout}
+    clock.timer.cancel()
+    if not run.calls:
+        raise Refused("never reached main")
+    ended(run)
+    try:
+        gdb.execute("kill", to_string=True)
+    except gdb.error:
+        pass
+    return model_of(program, run)
+
+
+def loop(run, points, clock, stop):
+    while run.end is None and not clock.expired.is_set():
+        stop.clear()
+        try:
+            run.moved()
+            clock.since = time.monotonic()
+            gdb.execute("continue", to_string=True)
+        except gdb.error as error:
+            if "exit" not in stop:
+                raise Refused("gdb: %s" % error)
+        finally:
+            clock.since = None
+        if "exit" in stop:
+            event = stop["exit"]
+            if hasattr(event, "exit_code"):
+                run.end = {"how": "exit", "status": event.exit_code}
+            else:
+                run.end = {"how": "killed"}
+            return
+        handle(run, points, stop.get("event"))
+
+
+def handle(run, points, event):
+    """One stop of the program."""
+    if run.pending:
+        for item in run.pending:
+            if item[0] == "return":
+                run.returned(*item[1:])
+            else:
+                run.watches.access(item[1])
+        run.pending.clear()
+        # A watchpoint can trigger on the last instruction of a line, and
+        # gdb then reports both in one stop.
+        if points.at_line(event):
+            run.line_stop()
+        return
+    if isinstance(event, gdb.SignalEvent):
+        if event.stop_signal == "SIGTRAP":
+            return  # memcheck telling of an error of the program
+        frames = run.own_frames()
+        where = None
+        if frames:
+            frame, function = frames[-1]
+            where = {"function": function.name,
+                     "line": frame.find_sal().line}
+        run.end = {"how": "signal", "signal": event.stop_signal,
+                   "where": where}
+        return
+    if isinstance(event, gdb.BreakpointEvent):
+        hit = [b for b in event.breakpoints if b.is_valid()]
+        if not hit:
+            return
+        if points.write in [b.number for b in hit]:
+            write_call(run)
+        elif any(b in points.exits for b in hit):
+            exit_called(run)
+        else:
+            run.line_stop()
+
+
+def write_call(run):
+    """The program entered or left a write system call: what it wrote
+    to stdout or stderr."""
+    run.in_syscall = not run.in_syscall
+    if not run.in_syscall:
+        return
+    frame = gdb.newest_frame()
+    fd = int(frame.read_register("rdi"))
+    buf = int(frame.read_register("rsi"))
+    count = int(frame.read_register("rdx"))
+    if fd not in (1, 2) or count <= 0:
+        return
+    try:
+        data = bytes(gdb.selected_inferior().read_memory(
+            buf, min(count, 1 << 16)))
+    except gdb.MemoryError:
+        return
+    stream = "stdout" if fd == 1 else "stderr"
+    step = run.current_step()
+    if run.output and run.output[-1]["step"] == step and \
+            run.output[-1]["stream"] == stream:
+        run.output[-1]["data"] += data.decode("latin-1")
+    else:
+        run.output.append({"step": step, "stream": stream,
+                           "data": data.decode("latin-1")})
+
+
+def exit_called(run):
+    """exit, _exit or _Exit: the status it was given and where."""
+    if run.exit_call is not None or run.calls and run.calls[0].returned:
+        return  # exit's own _exit, or the exit after main
+    frames = run.own_frames()
+    frame = frames[-1][0] if frames else None
+    run.exit_call = {
+        "status": signed(int(gdb.newest_frame().read_register(
+            "rdi")).to_bytes(8, "little")[:4], True),
+        "function": frames[-1][1].name if frames else None,
+        "line": frame.find_sal().line if frame else None,
+        "step": run.current_step()}
+
+
+def ended(run):
+    """How the run ended, and the frames still open closed."""
+    if run.end["how"] in ("exit", "killed") and run.exit_call is None:
+        main_call = run.calls[0] if run.calls else None
+        if main_call is not None and main_call.returned:
+            run.end["main"] = main_call.result
+    if run.exit_call is not None:
+        run.end["exit_call"] = run.exit_call
+    run.note_callers()
+    for call in list(run.stack):
+        run.close(call)
+
+
+def model_of(program, run):
+    def fn(function):
+        return {"name": function.name,
+                "columns": [{"name": c["name"], "type": str(c["sym"].type)}
+                            for c in function.cols]}
+    calls = []
+    for call in run.calls:
+        calls.append({
+            "function": call.function.name, "step": call.step,
+            "args": call.args, "entry": call.entry_values,
+            "return": call.return_values, "result": call.result,
+            "returned": call.returned,
+            "rows": [{"step": r["step"], "line": r["line"],
+                      "values": r["values"], "globals": r.get("globals", []),
+                      "frame": r["frame"], "callers": r.get("callers", [])}
+                     for r in call.rows]})
+    functions = {}
+    for call in run.calls:
+        functions[call.function.name] = fn(call.function)
+    functions.setdefault(program.main.name, fn(program.main))
+    return {
+        "version": model.VERSION,
+        "source": {"filename": program.filename,
+                   "compdir": program.compdir},
+        "functions": functions,
+        "globals": [{"name": s.name, "type": str(s.type)}
+                    for s in program.globals],
+        "calls": calls,
+        "accesses": run.watches.accesses,
+        "unwatched": run.watches.unwatched,
+        "output": run.output,
+        "end": run.end,
+    }

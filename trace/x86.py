@@ -1,0 +1,96 @@
+"""An x86-64 instruction's memory operand, as gdb disassembles it in AT&T
+syntax: where it points, how many bytes it covers, and whether the
+instruction reads it, writes it or both.  Nothing here needs gdb."""
+import re
+
+# displacement(base, index, scale)
+OPERAND = re.compile(r"(-?0x[0-9a-f]+|-?[0-9]+)?"
+                     r"\((%[a-z0-9]+)?(?:,(%[a-z0-9]+)(?:,([1248]))?)?\)")
+SUFFIX_SIZE = {"b": 1, "w": 2, "l": 4, "q": 8}
+
+# Instructions whose memory operand is only read wherever it stands, and
+# those that only write it.
+ONLY_READ = ("cmp", "test", "bt", "ucomis", "comis", "push", "call", "jmp",
+             "mul", "imul", "div", "idiv", "fld", "fild", "fcom", "fadd",
+             "fsub", "fmul", "fdiv")
+ONLY_WRITTEN = ("pop", "set", "fst", "fist", "movnt")
+
+
+def register_size(name):
+    """The width of a data register, in bytes; None for another."""
+    if re.fullmatch(r"[xyz]mm[0-9]+", name):
+        return {"x": 16, "y": 32, "z": 64}[name[0]]
+    if re.fullmatch(r"r([89]|1[0-5])([dwb]?)", name):
+        return {"": 8, "d": 4, "w": 2, "b": 1}[name[-1] if name[-1] in
+                                                "dwb" else ""]
+    if re.fullmatch(r"r[a-d]x|r[sd]i|r[sb]p", name):
+        return 8
+    if re.fullmatch(r"e[a-d]x|e[sd]i|e[sb]p", name):
+        return 4
+    if re.fullmatch(r"[a-d]x|[sd]i|[sb]p", name):
+        return 2
+    if re.fullmatch(r"[a-d][lh]|[sd]il|[sb]pl", name):
+        return 1
+    return None
+
+
+def operand_size(mnemonic, registers):
+    """How many bytes of memory an instruction's memory operand covers,
+    from its mnemonic and the other registers it names, or None when its
+    text does not say."""
+    if re.search(r"(ss|sd)$", mnemonic):
+        return 4 if mnemonic.endswith("ss") else 8
+    if mnemonic.startswith("cvtsi2"):
+        return SUFFIX_SIZE.get(mnemonic[-1], 4)
+    extend = re.fullmatch(r"mov[sz]([bwl])[wlq]", mnemonic)
+    if extend:
+        return SUFFIX_SIZE[extend.group(1)]
+    sizes = [register_size(r) for r in registers]
+    sizes = [size for size in sizes if size is not None]
+    if sizes:
+        return sizes[0]
+    if mnemonic[-1] in SUFFIX_SIZE and len(mnemonic) > 2:
+        return SUFFIX_SIZE[mnemonic[-1]]
+    return None
+
+
+def memory_roles(mnemonic, before_another, after_another):
+    """Whether an instruction reads and whether it writes its memory
+    operand: in AT&T syntax the destination is the last operand."""
+    if mnemonic.startswith(ONLY_READ):
+        return True, False
+    if mnemonic.startswith(ONLY_WRITTEN):
+        return False, True
+    if before_another:
+        return True, False  # a source
+    if after_another and mnemonic.startswith(("mov", "cvt")):
+        return False, True  # stored into
+    return True, True  # add, or, xchg, inc, neg...: read, then written
+
+
+def memory_operand(instruction, register):
+    """(address, size, reads, writes) of the memory that an instruction's
+    operand names, or None for an instruction without one.  instruction is
+    gdb's disassembly of it (asm, addr, length); register(name) gives a
+    register's value now, by its name without the %."""
+    text = instruction["asm"].split("#")[0].strip()
+    found = OPERAND.search(text)
+    # lea computes an address and nop and prefetch touch nothing.
+    if found is None or text.startswith(("lea", "nop", "prefetch")):
+        return None
+    displacement, base, index, scale = found.groups()
+
+    def value(name):
+        if name == "%rip":
+            return instruction["addr"] + instruction["length"]
+        return register(name[1:]) & (2 ** 64 - 1)
+    address = int(displacement or "0", 0)
+    if base:
+        address += value(base)
+    if index:
+        address += value(index) * int(scale or "1")
+    mnemonic = text.split()[0]
+    outside = text[:found.start()] + text[found.end():]
+    size = operand_size(mnemonic, re.findall(r"%([a-z0-9]+)", outside))
+    return (address & (2 ** 64 - 1), size) + memory_roles(
+        mnemonic, "," in text[found.end():], "," in text[:found.start()])
