@@ -19,6 +19,9 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 TOP = HERE.parent
+sys.path.insert(0, str(TOP / "trace"))
+sys.dont_write_bytecode = True  # leave no cache in the tree
+import model  # noqa: E402
 SVG_NS = "{http://www.w3.org/2000/svg}"
 
 # The order the rows ran in, by hand from the programs: a call's rows come
@@ -150,10 +153,10 @@ def expected_cells(trace, step):
             continue  # undeclared, or a reference: no cell to expect
         items = elements(value)
         if items is None:
-            want["%s/%s" % (fn, name)] = value
+            want[model.cell_id(fn, name)] = value
         else:
             for i, v in enumerate(items):
-                want["%s/%s[%d]" % (fn, name, i)] = v
+                want[model.cell_id(fn, "%s[%d]" % (name, i))] = v
     return want
 
 
@@ -394,12 +397,12 @@ def pointer_target(ident, value, ids):
     text = value[1:]
     if "::" in text:
         owner, path = text.rsplit("::", 1)  # "main::b", "::counter"
-        want = (owner or "::") + "/" + path
+        want = model.cell_id(owner or model.GLOBALS, path)
         return want if want in ids else None
-    own = ident.split("/", 1)[0] + "/" + text
+    own = model.cell_id(model.cell_frame(ident), text)
     if own in ids:
         return own
-    others = [i for i in ids if i.split("/", 1)[1:] == [text]]
+    others = [i for i in ids if i.rpartition("/")[2] == text]
     return others[0] if len(others) == 1 else None
 
 

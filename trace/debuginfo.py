@@ -14,7 +14,8 @@ def optimised(producer):
 def short_name(name):
     """A function's name without its parameters: "Point::operator()" of
     "Point::operator()(int) const"."""
-    name = re.sub(r"(\s*(const|volatile|&|&&))+$", "", name)
+    # Qualifiers after the parameters, never the end of a name.
+    name = re.sub(r"\)(\s+(const|volatile)|\s*&&?)+$", ")", name)
     if not name.endswith(")"):
         return name
     depth = 0

@@ -36,7 +36,11 @@ def float_text(data):
         # Python writes a double of them: 20.0, 0.1, 1e+20.
         for digits in range(1, 10):
             text = "%.*g" % (digits, value)
-            if struct.unpack("<f", struct.pack("<f", float(text)))[0] == value:
+            try:
+                again = struct.unpack("<f", struct.pack("<f", float(text)))[0]
+            except OverflowError:
+                continue  # rounded past the largest float
+            if again == value:
                 break
         return repr(float(text))
     return None

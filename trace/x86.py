@@ -38,10 +38,15 @@ def operand_size(mnemonic, registers):
     """How many bytes of memory an instruction's memory operand covers,
     from its mnemonic and the other registers it names, or None when its
     text does not say."""
+    # A conversion's memory operand is its source, named first.
+    source = re.match(r"cvtt?(ss|sd|si)2", mnemonic)
+    if source:
+        return {"ss": 4, "sd": 8}.get(source.group(1)) or \
+            SUFFIX_SIZE.get(mnemonic[-1], 4)
     if re.search(r"(ss|sd)$", mnemonic):
         return 4 if mnemonic.endswith("ss") else 8
-    if mnemonic.startswith("cvtsi2"):
-        return SUFFIX_SIZE.get(mnemonic[-1], 4)
+    if mnemonic.startswith("set"):
+        return 1
     extend = re.fullmatch(r"mov[sz]([bwl])[wlq]", mnemonic)
     if extend:
         return SUFFIX_SIZE[extend.group(1)]
