@@ -1,8 +1,11 @@
 #!/bin/bash
 # usage: trace_cli.sh PROGRAM
 # Checks that trace/trace answers misuse with a usage text or one line of
-# error, never a traceback, that its timeout holds over a busy program, and
-# that killed it leaves nothing running: PROGRAM is any traceable build.
+# error, never a traceback, and outputs it cannot write before it starts
+# valgrind; its options for input, output and exit status; that its
+# timeout holds over a busy program, which shows its progress on a terminal
+# only; and that killed it leaves nothing running: PROGRAM is any traceable
+# build.
 set -u
 dir=$(dirname "$0")
 . "$dir/report.sh"
@@ -14,13 +17,27 @@ printf 'int main(void) { return 0; }\n' >"$out/prog.c"
 printf 'not a program\n' >"$out/text"
 cp "$prog" "$out/noexec" && chmod -x "$out/noexec"
 
+# Tools that only say they were started, for the checks made before.
+mkdir "$out/tools"
+for tool in gdb valgrind vgdb; do
+    printf '#!/bin/sh\ntouch "%s/started"\nexit 1\n' "$out" >"$out/tools/$tool"
+    chmod +x "$out/tools/$tool"
+done
+
 # run NAME STATUS LINES ARGS...: trace/trace ARGS must exit STATUS and
 # print LINES lines on standard error (any number when LINES is "any"),
-# none of them a Python traceback.
+# none of them a Python traceback.  The command is $cmd, if set; standard
+# input $stdin, /dev/null if not; standard output $stdout, closed if
+# "closed".
 run() {
     local name=$1 status=$2 lines=$3
     shift 3
-    "$trace" "$@" >"$out/stdout" 2>"$out/stderr" </dev/null
+    if [ "${stdout-}" = closed ]; then
+        timeout 60 "${cmd:-$trace}" "$@" >&- 2>"$out/stderr" <"${stdin:-/dev/null}"
+    else
+        timeout 60 "${cmd:-$trace}" "$@" >"${stdout:-$out/stdout}" 2>"$out/stderr" \
+            <"${stdin:-/dev/null}"
+    fi
     local got=$? count
     count=$(wc -l <"$out/stderr")
     if [ "$got" -ne "$status" ]; then
@@ -56,16 +73,120 @@ expect "an optimised build: says so" grep -q 'optimised' "$out/stderr"
 run "a program traced" 0 0 "$prog"
 expect "the trace goes to standard output" grep -q '^## End' "$out/stdout"
 
+run "--version" 0 0 --version
+expect "--version: the name and one version" grep -Eqx 'trace [0-9]+(\.[0-9]+)+' "$out/stdout"
+ln -s "$(cd "$(dirname "$trace")" && pwd)/trace" "$out/link"
+cp "$trace" "$out/copy"
+cmd=$out/link run "a link finds its modules" 1 1 "$out/missing"
+expect "a link: goes on to the program" grep -q 'no such file' "$out/stderr"
+cmd=$out/copy run "a copy without its modules" 1 1 "$out/missing"
+expect "a copy: says so" grep -q '^trace: cannot find its modules' "$out/stderr"
+
+# Each one line and exit 1, before any tool starts: in well under a
+# second, and with tools that tell of being started first on PATH.
+touch "$out/file"
+while IFS='|' read -r name args; do
+    read -ra args <<<"$args"
+    rm -f "$out/started"
+    begun=$(date +%s%N)
+    PATH=$out/tools:$PATH run "$name" 1 1 "${args[@]}" "$prog"
+    took=$((($(date +%s%N) - begun) / 1000000))
+    expect "$name: no tool started, $took ms" test ! -e "$out/started" -a "$took" -lt 1000
+    expect "$name: names the path" grep -qF "trace: ${args[-1]}: " "$out/stderr"
+done <<END
+--html in a missing directory|--html $out/missing/page.html
+--html a directory|--html $out
+--html without permission|--html /sys/page.html
+--svg a file|--svg $out/file
+--svg under a file|--svg $out/file/svg
+--svg without permission|--svg /sys/svg
+-o in a missing directory|-o $out/missing/trace.md
+--output a directory|--output $out
+-o without permission|-o /sys/trace.md
+--input missing|--input $out/missing
+END
+expect "a file that was there is left as it was" test -f "$out/file" -a ! -s "$out/file"
+rm -f "$out/started"
+stdout=closed PATH=$out/tools:$PATH run "standard output closed" 1 1 "$prog"
+expect "standard output closed: no tool started" test ! -e "$out/started"
+# Buffered, as it is unless PYTHONUNBUFFERED says otherwise, so that the
+# write fails at the flush and what is left must not fail again at exit.
+stdout=/dev/full PYTHONUNBUFFERED='' run "standard output full" 1 1 "$prog"
+expect "standard output full: says so" grep -q '^trace: standard output: ' "$out/stderr"
+
+run "-o, and --error-exitcode for a clean run" 0 0 --error-exitcode 6 -o "$out/trace.md" "$prog"
+expect "-o: nothing on standard output" test ! -s "$out/stdout"
+expect "-o: the trace in the file" grep -qx 'main returned 0; exit status 0.' "$out/trace.md"
+
+printf '%s\n' '#include <stdio.h>' 'int main(void)' '{' '    return getchar();' '}' \
+    >"$out/getchar.c"
+printf '%s\n' 'int main(void)' '{' '    int *p = 0;' '    return *p;' '}' >"$out/null.c"
+printf '%s\n' '#include <stdlib.h>' 'int main(void)' '{' '    abort();' '}' >"$out/abort.c"
+printf '%s\n' '#include <stdlib.h>' 'int main(void)' '{' \
+    '    int *p = malloc(4 * sizeof *p);' '    int x = p[4];' '    free(p);' \
+    '    return x & 0;' '}' >"$out/overrun.c"
+for c in getchar null abort overrun; do cc -g -O0 -o "$out/$c" "$out/$c.c"; done
+printf A >"$out/A"
+stdin=$out/A run "--input -" 0 0 --input - "$out/getchar"
+expect "--input -: the program reads the tracer's input" \
+    grep -qx 'main returned 65; exit status 65.' "$out/stdout"
+mkfifo "$out/fifo"
+begun=$(date +%s)
+run "--input a FIFO nobody writes" 0 any --timeout 2 --input "$out/fifo" "$out/getchar"
+expect "--input a FIFO: within seconds of the timeout" test $(($(date +%s) - begun)) -lt 8
+# A writer waiting on the FIFO that writes once the program is reading:
+# the program's read waits for it.
+{ sleep 3; printf B; } >"$out/fifo" &
+writer=$!
+run "--input a FIFO written late" 0 0 --input "$out/fifo" "$out/getchar"
+expect "--input a FIFO written late: the program waits for it" \
+    grep -qx 'main returned 66; exit status 66.' "$out/stdout"
+kill "$writer" 2>/dev/null
+wait "$writer"
+
+# --error-exitcode N: N for a crash, with a memory error and without, the
+# cap and memory errors (0 for a clean run, above); memory errors without
+# it exit 0.
+run "memory errors without --error-exitcode" 0 0 "$out/overrun"
+expect "memory errors: the trace counts them" \
+    grep -qx 'main returned 0; exit status 0. memcheck found 1 memory error.' "$out/stdout"
+while IFS='|' read -r name status lines args; do
+    read -ra args <<<"$args"
+    run "--error-exitcode, $name" "$status" "$lines" "${args[@]}"
+done <<END
+a crash|3|0|--error-exitcode 3 $out/null
+abort|8|0|--error-exitcode 8 $out/abort
+memory errors|5|0|--error-exitcode 5 $out/overrun
+0|2|any|--error-exitcode 0 $prog
+256|2|any|--error-exitcode 256 $prog
+END
+run "--error-exitcode, the cap" 4 1 --error-exitcode 4 --steps 1 "$prog"
+expect "the cap: says which option raises it" \
+    grep -qx 'trace: stopped after 1 row; --steps N raises the cap' "$out/stderr"
+
 printf '%s\n' 'int main(void)' '{' '    unsigned n = 0;' '    for (;;)' \
     '        n++;' '}' >"$out/busy.c"
 printf '%s\n' '#include <unistd.h>' 'int main(void)' '{' '    pause();' '}' \
     >"$out/sleeper.c"
 cc -g -O0 -o "$out/busy" "$out/busy.c" && cc -g -O0 -o "$out/sleeper" "$out/sleeper.c"
 start=$(date +%s)
-run "a busy program past the timeout" 0 0 --steps 1000000 --timeout 2 "$out/busy"
+run "a busy program past the timeout" 0 1 --steps 1000000 --timeout 2 "$out/busy"
 expect "the timeout: says where it stopped" \
     grep -qx 'Stopped after 2 seconds; the program was still running.' "$out/stdout"
 expect "the timeout: within seconds of it" test $(($(date +%s) - start)) -lt 15
+expect "the timeout: says which option raises it" \
+    grep -qx 'trace: stopped after 2 seconds; --timeout S raises the limit' "$out/stderr"
+expect "off a terminal: no progress" test -z "$(grep 'so far' "$out/stderr")"
+# On a terminal: the rows so far, rewritten in place on one line, a few
+# times a second at most, then cleared.
+script -qefc "$(printf '%q ' "$trace" --timeout 4 --steps 100000000 --error-exitcode 7 \
+    "$out/busy") >/dev/null" "$out/terminal" >/dev/null
+expect "on a terminal: --error-exitcode for the timeout" test $? -eq 7
+shown=$(grep -ao 'trace: [0-9]* rows so far' "$out/terminal" | wc -l)
+expect "on a terminal: the progress shown $shown times, on one line" \
+    test "$shown" -ge 2 -a "$shown" -le 24 -a "$(grep -ac 'rows so far' "$out/terminal")" -eq 1
+expect "on a terminal: the progress cleared before the last line" \
+    grep -aq $'\r\e\\[Ktrace: stopped after 4 seconds' "$out/terminal"
 timeout 3 "$trace" "$out/sleeper" >/dev/null 2>&1
 sleep 1
 expect "killed, it leaves neither the program nor gdb running" \

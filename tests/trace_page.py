@@ -1,11 +1,19 @@
 #!/usr/bin/python3
-"""usage: tests/trace_page.py TRACE STORESTEP TABLEWALK
+"""usage: tests/trace_page.py [--part main|loop|heap] TRACE STORESTEP TABLEWALK
 
 Runs TRACE --html FILE and TRACE --svg DIR on the Debug builds STORESTEP and
-TABLEWALK, and on a hostile C program built here with cc -g -O0, opens the
-pages in headless Chromium and checks them against the traces written by
-hand beside this file.  Prints "ok   WHAT" or "FAIL WHAT" for each check and
-exits 1 if any failed.  Needs chromium, chromium-driver and python3-selenium.
+TABLEWALK, on a hostile C program built here with cc -g -O0, and TRACE
+--html on a loop of 2000 rows that prints 1 MB, opens the pages in headless
+Chromium and checks them against the traces written by hand beside this
+file and the programs' rows worked out by hand here: stepping by key,
+button, slider and address, the marks of the source, the pictures, the
+output, the end, the legend, the page's size and its layout at 800 pixels.
+--part loop checks the loop's page alone, --part heap the pages of two
+programs of tests/programs that allocate (arrows between a list's blocks, a
+ghost cell past a block, the words of memcheck's errors at their steps),
+and the default part the rest, so that ctest runs them side by side.
+Prints "ok   WHAT" or "FAIL WHAT" for each check and exits 1 if any failed.
+Needs chromium, chromium-driver and python3-selenium.
 """
 import concurrent.futures
 import json
@@ -38,6 +46,8 @@ TABLEWALK_CALLER = {"main/tab[0]": "3", "main/tab[1]": "-3",
                     "main/tab[4]": "9", "main/tab[5]": "8",
                     "main/wsk": "2", "main/b": "5", "main/c": "7"}
 
+# A value wider than the window, 200 characters.
+NOTE = ("a note wider than any window: " + "x" * 200)[:200]
 HOSTILE_SOURCE = r'''#include <stdio.h>
 
 int main(void)
@@ -45,17 +55,19 @@ int main(void)
     char s[40] = "<b>x</b>";
     printf("<img src=x onerror=alert(1)>\n");
     fprintf(stderr, "</script><script>window.pwned=1</script>\n");
-    return s[0] == '<' ? 0 : 1;
+    char note[] = "%s";
+    return s[0] == '<' && note[0] == 'a' ? 0 : 1;
 }
-'''
+''' % NOTE
 IMG = "<img src=x onerror=alert(1)>"
 SCRIPT = "</script><script>window.pwned=1</script>"
 BOLD = "<b>x</b>"
-# Its rows by hand: one a line of main, lines 5 to 9.
-HOSTILE_ORDER = ["1", "2", "3", "4", "5"]
+# Its rows by hand: one a line of main, lines 5 to 10.
+HOSTILE_ORDER = ["1", "2", "3", "4", "5", "6"]
 HOSTILE_OUTPUT = {"1": "", "2": IMG + "\n", "3": IMG + "\n" + SCRIPT + "\n",
                   "4": IMG + "\n" + SCRIPT + "\n",
-                  "5": IMG + "\n" + SCRIPT + "\n"}
+                  "5": IMG + "\n" + SCRIPT + "\n",
+                  "6": IMG + "\n" + SCRIPT + "\n"}
 
 failures = 0
 
@@ -99,12 +111,17 @@ def unquote(cell):
 
 
 def read_trace(path):
-    """Rows by step, locals' types and array accesses of a Markdown trace."""
-    rows, types, accesses = {}, {}, []
+    """Rows by step, locals' types, array accesses and how the run ended,
+    of a Markdown trace."""
+    rows, types, accesses, end = {}, {}, [], None
     kind = fn = header = None
     for line in Path(path).read_text().splitlines():
+        if kind == "end" and line.strip():
+            end = line.strip()
         if line.startswith("#"):
             kind = fn = header = None
+            if line == "## End":
+                kind = "end"
             for pattern, name in ((r"## Locals of (\S+)$", "locals"),
                                   (r"## Steps of (\S+)$", "steps"),
                                   (r"### Step \S+: `([\w:~]+)\(", "steps")):
@@ -114,7 +131,7 @@ def read_trace(path):
             if line.startswith("## Accesses"):
                 kind = "accesses"
             continue
-        if kind is None or not line.startswith("|"):
+        if kind in (None, "end") or not line.startswith("|"):
             continue
         cells = md_cells(line)
         if header is None:
@@ -131,7 +148,7 @@ def read_trace(path):
                                "values": dict(zip(header[3:], values[3:]))}
         else:
             accesses.append(dict(zip(header, values)))
-    return {"rows": rows, "types": types, "accesses": accesses}
+    return {"rows": rows, "types": types, "accesses": accesses, "end": end}
 
 
 def elements(value):
@@ -169,54 +186,94 @@ for (const f of ['alert', 'confirm', 'prompt'])
   window[f] = function () { window.__dialogs += 1; };
 """
 
-SHOW_JS = """
-let found = false;
-for (const s of document.querySelectorAll('section.step')) {
-  if (s.getAttribute('data-step') === arguments[0]) {
-    s.removeAttribute('hidden'); found = true;
-  } else s.setAttribute('hidden', '');
+# An arrow's head, in its picture's units: past the path's end, along its
+# last direction, by how far the marker reaches beyond its reference point;
+# and whether the marker it names is in its own picture, as one in a hidden
+# section draws nowhere.  A cell's box in the same units, and the room
+# between its text and the inner side of its border.
+GEOMETRY_JS = """
+function tipOf(p) {
+  const out = {tip: null, own: false};
+  try {
+    const len = p.getTotalLength();
+    const e = p.getPointAtLength(len), b = p.getPointAtLength(len - 1);
+    const ref = /url\\(#([^)]+)\\)/.exec(p.getAttribute('marker-end') || '');
+    const m = ref && document.getElementById(ref[1]);
+    let reach = 0;
+    if (m) {
+      out.own = m.closest('svg') === p.closest('svg');
+      const vb = m.viewBox.baseVal;
+      reach = (vb.x + vb.width - m.refX.baseVal.value) *
+        m.markerWidth.baseVal.value *
+        parseFloat(p.getAttribute('stroke-width')) / vb.width;
+    }
+    const dx = e.x - b.x, dy = e.y - b.y, n = Math.hypot(dx, dy) || 1;
+    out.tip = [e.x + dx / n * reach, e.y + dy / n * reach];
+  } catch (err) {}
+  return out;
 }
-return found;
+function userBox(g) {
+  const r = g && g.querySelector('rect');
+  if (!r) return null;
+  const x = r.x.baseVal.value, y = r.y.baseVal.value;
+  return [x, y, x + r.width.baseVal.value, y + r.height.baseVal.value];
+}
+function padding(g) {
+  const r = g.querySelector('rect'), t = g.querySelector('text');
+  if (!r || !t || !t.textContent) return null;
+  const b = t.getBBox(), half = parseFloat(r.getAttribute('stroke-width')) / 2;
+  const x = r.x.baseVal.value, w = r.width.baseVal.value;
+  return [b.x - (x + half), (x + w - half) - (b.x + b.width)];
+}
 """
 
-EXTRACT_JS = """
+EXTRACT_JS = GEOMETRY_JS + """
 const sec = arguments[0];
 const box = el => { if (!el) return null;
   const r = el.getBoundingClientRect();
   return [r.left, r.top, r.right, r.bottom]; };
-const out = {step: sec.getAttribute('data-step'), html: sec.innerHTML};
+const out = {step: sec.getAttribute('data-step'), html: sec.innerHTML,
+             shown: sec.getClientRects().length > 0};
+const h2 = sec.querySelector('h2');
+out.heading = h2 ? h2.textContent : null;
+const ended = sec.querySelector('p.ended');
+out.ended = ended ? ended.textContent : null;
+out.errors = Array.from(sec.querySelectorAll('p.error')).map(
+  p => p.textContent);
 const table = sec.querySelector('table.row');
 out.table = table ? Array.from(table.rows).map(tr => Array.from(tr.cells).map(
   c => [c.tagName.toLowerCase(), c.textContent])) : null;
-const src = sec.querySelector('pre.source');
+const src = document.querySelector('pre.source');
+const glyphs = s => getComputedStyle(s, '::after').content;
 out.source = src ? Array.from(src.querySelectorAll('span.line')).map(s =>
   [s.getAttribute('data-line'), s.textContent,
-   s.classList.contains('current')]) : null;
-const o = sec.querySelector('pre.output');
-out.output = o ? o.textContent : null;
-out.tags = Array.from(sec.querySelectorAll('b, img, script, iframe'))
-  .map(e => e.tagName);
+   ['ran', 'next', 'caller'].filter(k => s.classList.contains(k)),
+   glyphs(s), s.scrollWidth, s.clientWidth]) : null;
+out.sources = document.querySelectorAll('pre.source').length;
+const o = document.querySelectorAll('pre.output');
+out.outputs = o.length;
+out.output = o.length ? o[0].textContent : null;
+out.tags = Array.from(document.querySelectorAll(
+  'section b, section img, section script, section iframe, ' +
+  'pre b, pre img, pre script, pre iframe')).map(e => e.tagName);
 const svg = sec.querySelector('div.picture > svg');
 out.svg = !!svg;
 if (svg) {
   out.svgtext = svg.textContent;
   out.frames = Array.from(svg.querySelectorAll('g.frame')).map(g => ({
     fn: g.getAttribute('data-function'), line: g.getAttribute('data-line'),
+    frame: g.getAttribute('data-frame'), cls: Array.from(g.classList),
     box: !!g.querySelector('rect.frame-box')}));
   out.cells = Array.from(svg.querySelectorAll('g.cell')).map(g => ({
     id: g.getAttribute('data-cell'), value: g.getAttribute('data-value'),
     cls: Array.from(g.classList), rect: box(g.querySelector('rect')),
+    ubox: userBox(g), pad: padding(g),
     text: Array.from(g.querySelectorAll('text')).map(t => t.textContent)
       .join('')}));
   out.arrows = Array.from(svg.querySelectorAll('path.arrow')).map(p => {
-    let end = null;
-    try {
-      const pt = p.getPointAtLength(p.getTotalLength());
-      const q = new DOMPoint(pt.x, pt.y).matrixTransform(p.getScreenCTM());
-      end = [q.x, q.y];
-    } catch (e) {}
+    const t = tipOf(p);
     return {from: p.getAttribute('data-from'), to: p.getAttribute('data-to'),
-            end: end};
+            tip: t.tip, own: t.own};
   });
   out.cursors = Array.from(svg.querySelectorAll('g.cursor')).map(g => ({
     name: g.getAttribute('data-name'), of: g.getAttribute('data-of'),
@@ -232,7 +289,8 @@ s.forEach((e, i) => { if (!e.hasAttribute('hidden')) open.push(i);
                       if (e.getClientRects().length > 0) shown.push(i); });
 const pos = document.getElementById('position');
 return {open: open, shown: shown, pos: pos ? pos.textContent.trim() : null,
-        html: open.length === 1 ? s[open[0]].innerHTML : null};
+        html: open.length === 1 ? s[open[0]].innerHTML : null,
+        hash: location.hash};
 """
 
 SLIDER_JS = """
@@ -269,23 +327,14 @@ return {bad: bad,
         fetched: performance.getEntriesByType('resource').map(r => r.name)};
 """
 
-ARROWS_JS = """
+ARROWS_JS = GEOMETRY_JS + """
 const out = [];
 for (const p of document.querySelectorAll('path.arrow')) {
   const to = Array.from(document.querySelectorAll('g.cell')).find(
     g => g.getAttribute('data-cell') === p.getAttribute('data-to'));
-  let end = null, rect = null;
-  try {
-    const pt = p.getPointAtLength(p.getTotalLength());
-    const q = new DOMPoint(pt.x, pt.y).matrixTransform(p.getScreenCTM());
-    end = [q.x, q.y];
-  } catch (e) {}
-  if (to && to.querySelector('rect')) {
-    const r = to.querySelector('rect').getBoundingClientRect();
-    rect = [r.left, r.top, r.right, r.bottom];
-  }
+  const t = tipOf(p);
   out.push({from: p.getAttribute('data-from'), to: p.getAttribute('data-to'),
-            end: end, rect: rect});
+            tip: t.tip, own: t.own, ubox: userBox(to)});
 }
 return out;
 """
@@ -348,18 +397,19 @@ def console_errors(driver):
 
 
 def read_sections(driver):
-    """Every section's contents, each measured while it is the one shown."""
+    """Every section's contents, with the source's marks and the output,
+    each measured while the page's own slider shows it."""
     steps = driver.execute_script(
         "return Array.from(document.querySelectorAll('section.step'))"
         ".map(s => s.getAttribute('data-step'));")
     found = {}
-    for step in steps:
+    for k, step in enumerate(steps):
         if step in found:
             continue
-        driver.execute_script(SHOW_JS, step)
+        driver.execute_script(SLIDER_JS, k)
         section = driver.execute_script(
-            "return Array.from(document.querySelectorAll('section.step'))"
-            ".find(s => s.getAttribute('data-step') === arguments[0]);", step)
+            "return document.querySelectorAll('section.step')[arguments[0]];",
+            k)
         found[step] = driver.execute_script(EXTRACT_JS, section)
     return steps, found
 
@@ -388,6 +438,27 @@ def inside(point, rect, slack=0.5):
     x, y = point
     return rect[0] - slack <= x <= rect[2] + slack and \
         rect[1] - slack <= y <= rect[3] + slack
+
+
+def on_edge(point, box, slack=1.5):
+    """On the box's outline, within slack: neither short of it, inside
+    the cell, nor past it."""
+    if not inside(point, box, slack):
+        return False
+    x, y = point
+    return min(abs(x - box[0]), abs(x - box[2]), abs(y - box[1]),
+               abs(y - box[3])) <= slack
+
+
+def on_lower_edge(point, box, slack=1.5):
+    """On the middle of the box's lower edge, clear of its corners."""
+    return bool(point and box) and abs(point[1] - box[3]) <= slack and \
+        box[0] + 4 < point[0] < box[2] - 4
+
+
+def on_right_edge(point, box, slack=1.5):
+    return bool(point and box) and abs(point[0] - box[2]) <= slack and \
+        box[1] + 4 < point[1] < box[3] - 4
 
 
 def pointer_target(ident, value, ids):
@@ -424,9 +495,13 @@ def arrow_problems(cells, arrows, geometry=True):
                                                       mine[0]["to"]))
         elif geometry:
             to = [t for t in cells if t["id"] == target][0]
-            if not inside(mine[0]["end"], to["rect"]):
-                problems.append("%s: arrow ends at %s, outside %s %s" % (
-                    c["id"], mine[0]["end"], target, to["rect"]))
+            if not on_edge(mine[0]["tip"], to["ubox"]):
+                problems.append("%s: arrow's head ends at %s, not on the "
+                                "edge of %s %s" % (c["id"], mine[0]["tip"],
+                                                   target, to["ubox"]))
+            elif not mine[0]["own"]:
+                problems.append("%s: arrow's head drawn by a marker of "
+                                "another picture" % c["id"])
     values = {c["id"]: c["value"] or "" for c in cells}
     for a in arrows:
         if a["from"] not in values or a["to"] not in ids:
@@ -436,6 +511,28 @@ def arrow_problems(cells, arrows, geometry=True):
             problems.append("arrow from %s = %s, not a pointer" % (
                 a["from"], values[a["from"]]))
     return problems
+
+
+GLYPHS = {"ran": "\u25cf", "next": "\u2192", "caller": "\u25cb"}
+
+
+def marked_lines(src):
+    """{kind: [line]} of the source's marks, and the lines whose glyphs do
+    not say their marks, for a reader who cannot tell the colours."""
+    found = {kind: [n for n, _, kinds, *_ in src if kind in kinds]
+             for kind in GLYPHS}
+    wrong = [n for n, _, kinds, glyphs, *_ in src
+             if any((GLYPHS[k] in (glyphs or "")) != (k in kinds)
+                    for k in GLYPHS)]
+    return found, wrong
+
+
+def check_marks(what, d, ran, next_line, callers):
+    found, wrong = marked_lines(d["source"] or [])
+    same(what + ": the lines marked ran, next and caller", found,
+         {"ran": [ran], "next": [next_line] if next_line else [],
+          "caller": callers})
+    same(what + ": each mark's glyph on its line, none elsewhere", wrong, [])
 
 
 def check_sections(name, trace, order, source, steps, pages, caller):
@@ -463,13 +560,27 @@ def check_sections(name, trace, order, source, steps, pages, caller):
                  row["header"])
             same(what + ": row values", [c for _, c in table[1]],
                  row["cells"])
+        report(d["shown"], what + ": shown by the slider")
         src = d["source"] or []
-        same(what + ": one span.line a source line, numbered",
-             [(n, t.rstrip("\n")) for n, t, _ in src],
-             [(str(k + 1), t) for k, t in enumerate(source)])
-        same(what + ": the current line",
-             [n for n, _, cur in src if cur], [row["line"]])
-        same(what + ": output (it writes nothing)", d["output"], "")
+        same(what + ": the source once, one span.line a line, numbered",
+             (d["sources"], [(n, t.rstrip("\n")) for n, t, *_ in src]),
+             (1, [(str(k + 1), t) for k, t in enumerate(source)]))
+        # The next row's line, in whatever frame; the lines of the calls
+        # the step is in.
+        parts = step.split(".")
+        check_marks(what, d, row["line"], trace["rows"][order[i + 1]]["line"]
+                    if i + 1 < len(order) else None,
+                    sorted({trace["rows"][".".join(parts[:j])]["line"]
+                            for j in range(1, len(parts))}, key=int))
+        same(what + ": no source line wider than its box at 1600 pixels",
+             [n for n, _, _, _, sw, cw in src if sw > cw], [])
+        same(what + ": heading", d["heading"],
+             "Step %s: %s, after line %s" % (step, row["fn"], row["line"]))
+        same(what + ": how the run ended, on the last step only", d["ended"],
+             "The run ended after this step. " + trace["end"]
+             if i == len(order) - 1 else None)
+        same(what + ": the output once, empty (it writes nothing)",
+             (d["outputs"], d["output"]), (1, ""))
         report(d["svg"], what + ": div.picture > svg")
         if not d["svg"]:
             continue
@@ -494,6 +605,10 @@ def check_sections(name, trace, order, source, steps, pages, caller):
         report(all(c["rect"] and c["text"] is not None
                    for c in d["cells"]),
                what + ": every cell has a rect and a text")
+        tight = [(c["id"], c["pad"]) for c in d["cells"]
+                 if c["pad"] and min(c["pad"]) < 4]
+        same(what + ": every value's text 4 px clear of its border", tight,
+             [])
         problems = arrow_problems(d["cells"], d["arrows"])
         report(not problems, what + ": one arrow a pointer, to its target",
                "; ".join(problems))
@@ -526,13 +641,19 @@ def check_offline(driver, what):
            "; ".join(found["bad"]))
     same(what + ": it fetched nothing (performance API)", found["fetched"],
          [])
-    page = driver.current_url
+    page = driver.current_url.partition("#")[0]  # the page, at any step
     loads = [u for u in requests(driver)
-             if u != page and not u.startswith("data:")]
+             if u.partition("#")[0] != page and not u.startswith("data:")]
     same(what + ": it fetched nothing (DevTools network log)", loads, [])
 
 
-def check_navigation(driver, name, url, order):
+def fresh(driver, url):
+    """The page loaded anew, not moved to another fragment of itself."""
+    driver.get("about:blank")
+    driver.get(url)
+
+
+def check_navigation(driver, name, url, order, hashed):
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
     n = len(order)
@@ -542,7 +663,8 @@ def check_navigation(driver, name, url, order):
 
     def at(st, k):
         return st["open"] == [k] and st["shown"] == [k] and \
-            st["pos"] == "%d / %d" % (k + 1, n)
+            st["pos"] == "%d / %d" % (k + 1, n) and \
+            st["hash"] == "#step=" + order[k]
 
     driver.get(url)
     st = state()
@@ -550,8 +672,8 @@ def check_navigation(driver, name, url, order):
         "return document.querySelectorAll('section.step').length;")
     same(name + ": one section a row", count, n)
     report(at(st, 0), name + ": at load only the first section is shown, "
-           "position 1 / %d" % n, repr({k: st[k] for k in ("open", "shown",
-                                                           "pos")}))
+           "position 1 / %d, #step=%s" % (n, order[0]),
+           repr({k: st[k] for k in ("open", "shown", "pos", "hash")}))
     bad, html = [], []
     for k in range(n):
         if k:
@@ -559,10 +681,11 @@ def check_navigation(driver, name, url, order):
         st = state()
         html.append(st["html"])
         if not at(st, k):
-            bad.append("%d: %r %r %r" % (k, st["open"], st["shown"],
-                                         st["pos"]))
+            bad.append("%d: %r %r %r %r" % (k, st["open"], st["shown"],
+                                            st["pos"], st["hash"]))
     report(not bad, name + ": ArrowRight K times shows section K+1, "
-           "position K+1 / %d" % n, "; ".join(bad[:4]))
+           "position K+1 / %d, its step in the address" % n,
+           "; ".join(bad[:4]))
     press(driver, Keys.ARROW_RIGHT)
     report(at(state(), n - 1), name + ": ArrowRight stops at the last")
     bad = []
@@ -613,23 +736,105 @@ def check_navigation(driver, name, url, order):
     report(at(state(), n // 2 + 1), name + ": ArrowRight after the slider "
            "goes on from its section")
     slider.click()
+    k = int(slider.get_attribute("value"))
+    slider.send_keys(Keys.ARROW_RIGHT)
+    report(at(state(), min(k + 1, n - 1)), name + ": ArrowRight on the "
+           "slider moves it, and the step, by one")
     slider.send_keys(Keys.END)
     end_ok = at(state(), n - 1)
     slider.send_keys(Keys.HOME)
     report(end_ok and at(state(), 0), name + ": slider moved by the "
            "keyboard (End, Home)")
 
+    driver.execute_script(SLIDER_JS, n // 2)
+    press(driver, Keys.END)
+    end_ok = at(state(), n - 1)
+    press(driver, Keys.HOME)
+    report(end_ok and at(state(), 0), name + ": End shows the last step, "
+           "Home the first")
+
+    # The step in the address, on a page loaded afresh.
+    step, ran = hashed
+    k = order.index(step)
+    fresh(driver, url + "#step=" + step)
+    st = state()
+    line = driver.execute_script(
+        "return Array.from(document.querySelectorAll('pre.source .ran'))"
+        ".map(e => e.getAttribute('data-line'));")
+    report(at(st, k) and line == [ran], name + ": opened with #step=%s, "
+           "shows that step, line %s marked ran" % (step, ran),
+           repr((st["pos"], st["hash"], line)))
+    fresh(driver, url + "#step=99.9")
+    st = state()
+    report(at(st, 0), name + ": opened with an unknown #step=99.9, shows "
+           "the first", repr((st["pos"], st["hash"])))
+    driver.execute_script("location.hash = '#step=' + arguments[0];", step)
+    time.sleep(0.1)
+    report(at(state(), k), name + ": the address changed to #step=%s "
+           "shows that step" % step)
+
+
+LEGEND_JS = """
+const attrs = g => {
+  const r = g && g.querySelector('rect'), t = g && g.querySelector('text');
+  return {cls: g ? Array.from(g.classList) : null,
+          rect: r ? ['fill', 'stroke', 'stroke-width', 'stroke-dasharray']
+            .map(a => r.getAttribute(a)) : null,
+          text: t ? [t.textContent, t.getAttribute('fill'),
+                     t.getAttribute('font-style')] : null};
+};
+const items = Array.from(document.querySelectorAll('ul.legend li')).map(li =>
+  Object.assign(attrs(li.querySelector('g.cell')), {
+    key: li.getAttribute('data-key'),
+    sample: Array.from(li.querySelectorAll('.sample'))
+      .map(s => Array.from(s.classList))}));
+const pictures = {};
+for (const k of ['changed', 'read', 'ghost'])
+  pictures[k] = attrs(document.querySelector(
+    'section div.picture g.cell.' + k)).rect;
+const banner = document.getElementById('ending');
+return {items: items, pictures: pictures,
+        banner: banner ? banner.textContent : null};
+"""
+
+LEGEND = ["ran", "next", "caller", "changed", "read", "indeterminate",
+          "dangling", "ghost"]
+
+
+def check_legend(driver, name):
+    found = driver.execute_script(LEGEND_JS)
+    items = {i["key"]: i for i in found["items"]}
+    same(name + ": a legend of the marks", [i["key"] for i in found["items"]],
+         LEGEND)
+    for key in LEGEND[:3]:
+        same("%s: legend %s, a sample of the source's mark" % (name, key),
+             [key in c for c in (items.get(key) or {}).get("sample", [])],
+             [True])
+    for key in ("changed", "read", "ghost", "dangling"):
+        report(key in ((items.get(key) or {}).get("cls") or []),
+               "%s: legend %s, a cell of class %s" % (name, key, key))
+    same(name + ": legend indeterminate, a cell showing ?",
+         ((items.get("indeterminate") or {}).get("text") or [None])[0], "?")
+    for key, rect in found["pictures"].items():
+        if rect is not None:  # as the pictures draw it
+            same("%s: legend %s drawn as in the pictures" % (name, key),
+                 (items.get(key) or {}).get("rect"), rect)
+    return found["banner"]
+
 
 def check_page(driver, name, html_path, trace, order, source, caller,
-               extra):
+               extra, hashed):
     url = Path(html_path).resolve().as_uri()
     open_page(driver, html_path)
     check_offline(driver, name + " page")
+    banner = check_legend(driver, name)
+    same(name + ": the banner says how the run ended", banner,
+         "How the run ended: " + trace["end"])
     steps, pages = read_sections(driver)
     check_sections(name, trace, order, source, steps, pages, caller)
     guarded(name + ": hand checks", extra, pages)
     guarded(name + ": navigation", check_navigation, driver, name, url,
-            order)
+            order, hashed)
     check_offline(driver, name + " page after stepping")
     report(no_dialog(driver) and
            driver.execute_script("return window.__dialogs;") == 0,
@@ -671,15 +876,19 @@ def storestep_checks(pages):
         a = arrows_from(d, "funkcja/a")
         same(n + " 4.2: funkcja/a's arrow", [x["to"] for x in a],
              ["main/xy[1]"])
-        end = a[0]["end"] if a else None
-        report(inside(end, (cell(d, "main/xy[1]") or {}).get("rect")),
-               n + " 4.2: funkcja/a's arrow ends inside main/xy[1]",
-               "end %s" % end)
-        report(end is not None and
-               not inside(end, (cell(d, "main/xy[0]") or {}).get("rect"), 0),
+        tip = a[0]["tip"] if a else None
+        report(on_lower_edge(tip, (cell(d, "main/xy[1]") or {}).get("ubox")),
+               n + " 4.2: funkcja/a's arrow's head ends on main/xy[1]'s "
+               "lower edge", "tip %s" % tip)
+        report(tip is not None and
+               not inside(tip, (cell(d, "main/xy[0]") or {}).get("ubox"), 0),
                n + " 4.2: funkcja/a's arrow ends outside main/xy[0]")
+        report(bool(a) and a[0]["own"],
+               n + " 4.2: the arrow's head drawn by its own picture's marker")
         report("changed" in classes(d, "funkcja/a"),
                n + " 4.2: funkcja/a has class changed")
+        # ++a ran; return *a runs next; main's line 17 made the call.
+        check_marks(n + " 4.2", d, "6", "7", ["17"])
         report("changed" not in classes(d, "main/xy[0]"),
                n + " 4.2: main/xy[0] has no class changed")
     d = step_checks(n, pages, "4.3")
@@ -772,11 +981,22 @@ def tablewalk_checks(pages, trace):
             a = arrows_from(d, ptr)
             same("%s 6.1: %s's arrow" % (n, ptr), [x["to"] for x in a],
                  [target])
-            report(bool(a) and inside(a[0]["end"],
-                                      (cell(d, target) or {}).get("rect")),
-                   "%s 6.1: %s's arrow ends inside %s" % (n, ptr, target))
+            # A scalar's name is left of it: the arrow comes from the right.
+            report(bool(a) and on_right_edge(
+                a[0]["tip"], (cell(d, target) or {}).get("ubox")),
+                "%s 6.1: %s's arrow's head ends on %s's right edge"
+                % (n, ptr, target), repr(a))
         same(n + " 6.1: cursor wsk at 2",
              [c["index"] for c in d["cursors"] if c["name"] == "wsk"], ["2"])
+        # foo's return ran, its closing brace runs next, called at line 18.
+        check_marks(n + " 6.1", d, "6", "7", ["18"])
+    d = step_checks(n, pages, "6.2")
+    if d:
+        # Back in main next: its line 18 is the caller's and the next.
+        check_marks(n + " 6.2", d, "7", "18", ["18"])
+    d = step_checks(n, pages, "16")
+    if d:
+        check_marks(n + " 16, the last", d, "28", None, [])
     d = step_checks(n, pages, "4")
     if d:
         same(n + " 4: row step, line and code",
@@ -805,7 +1025,7 @@ def svg_cells(root):
                           "text": text, "rect": None})
         if tag == "path" and "arrow" in cls:
             arrows.append({"from": el.get("data-from"),
-                           "to": el.get("data-to"), "end": None})
+                           "to": el.get("data-to"), "tip": None})
     return cells, arrows
 
 
@@ -847,17 +1067,18 @@ def check_svg_dir(driver, name, directory, order, pages):
                 not u.startswith("data:")]:
             far.append(path.name + " (loaded)")
         for a in driver.execute_script(ARROWS_JS):
-            if not inside(a["end"], a["rect"]):
-                ends.append("%s: %s -> %s ends at %s, cell %s" % (
-                    step, a["from"], a["to"], a["end"], a["rect"]))
+            if not on_edge(a["tip"], a["ubox"]) or not a["own"]:
+                ends.append("%s: %s -> %s ends at %s, cell %s%s" % (
+                    step, a["from"], a["to"], a["tip"], a["ubox"],
+                    "" if a["own"] else ", not its own marker"))
     report(not broken, name + " --svg: every file is well-formed SVG",
            "; ".join(broken))
     report(not rules, name + " --svg: one arrow from every pointer whose "
            "target is in the picture", " | ".join(rules[:3]))
     report(not differ, name + " --svg: cells and arrows as on the page",
            "differ at " + ", ".join(differ))
-    report(not ends, name + " --svg: every arrow ends inside its target",
-           " | ".join(ends[:3]))
+    report(not ends, name + " --svg: every arrow's head ends on its "
+           "target's edge", " | ".join(ends[:3]))
     report(not far, name + " --svg: nothing that loads a resource",
            ", ".join(far))
     return parsed
@@ -913,7 +1134,7 @@ def check_hostile(driver, html_path, svg_dir):
     d = pages.get("1")
     if d:
         same(n + " 1: row", [c for _, c in (d["table"] or [[], []])[1]],
-             ["1", "5", 'char s[40] = "%s";' % BOLD, '"%s"' % BOLD])
+             ["1", "5", 'char s[40] = "%s";' % BOLD, '"%s"' % BOLD, "-"])
         report(d["svg"] and literal_picture(d["cells"]),
                n + " 1: the picture shows s as <b>x</b>",
                repr([(c["id"], c["value"], c["text"])
@@ -923,8 +1144,16 @@ def check_hostile(driver, html_path, svg_dir):
         same(n + " 2: code", (d["table"] or [[], []])[1][2:3],
              [["td", 'printf("%s\\n");' % IMG]])
         same(n + " 2: source lines 6 and 7",
-             [t.rstrip("\n") for _, t, _ in (d["source"] or [])[5:7]],
+             [t.rstrip("\n") for _, t, *_ in (d["source"] or [])[5:7]],
              lines[5:7])
+    for step in ("4", "5"):  # note written, then as it was
+        d = pages.get(step) or {}
+        note = cell(d, "main/note") or {}
+        same("%s %s: note's value" % (n, step), note.get("value"),
+             '"%s"' % NOTE)
+        report(note.get("pad") is not None and min(note["pad"]) >= 4,
+               "%s %s: note's 200 characters 4 px clear of its border"
+               % (n, step), repr(note.get("pad")))
     errors = console_errors(driver)
     report(not errors, n + ": no errors in the console", "; ".join(errors))
     files = sorted(p.name for p in Path(svg_dir).glob("*.svg"))
@@ -946,6 +1175,148 @@ def check_hostile(driver, html_path, svg_dir):
     report(not bad, n + " --svg: text kept as text", ", ".join(bad))
 
 
+# --- a narrow window ------------------------------------------------------
+
+NARROW_JS = """
+const pane = document.querySelector('pre.source');
+const ran = pane.querySelector('.ran');
+const p = pane.getBoundingClientRect();
+const top = p.top + pane.clientTop, bottom = top + pane.clientHeight;
+const r = ran ? ran.getBoundingClientRect() : null;
+const sec = Array.from(document.querySelectorAll('section.step'))
+  .find(s => !s.hidden);
+const table = sec && sec.querySelector('table.row');
+const doc = document.documentElement;
+return {page: [doc.scrollWidth, doc.clientWidth, window.innerWidth],
+        lines: Array.from(pane.querySelectorAll('span.line')).map(l =>
+          [l.getAttribute('data-line'), l.scrollWidth, l.clientWidth]),
+        pane: [pane.scrollWidth, pane.clientWidth, pane.offsetWidth,
+               pane.parentElement.clientWidth],
+        tall: pane.scrollHeight > pane.clientHeight,
+        ran: r ? r.top >= top - 0.5 && r.bottom <= bottom + 0.5 : null,
+        table: table ? [table.scrollWidth, table.parentElement.clientWidth]
+          : null};
+"""
+
+
+def check_narrow(driver, name, url, ks, wide=(), tall=False):
+    """At 800 pixels wide: nothing wider than the window, no source line cut
+    while the pane has room (the lines in wide, wider than the window, by
+    hand, scroll in the pane, as wide as it can be), the row table within
+    its box, and the line that ran in view in the pane, at the steps ks."""
+    driver.get(url)
+    over, cut, rows, hidden, scrolls = [], [], [], [], False
+    for k in ks:
+        driver.execute_script(SLIDER_JS, k)
+        got = driver.execute_script(NARROW_JS)
+        sw, cw, inner = got["page"]
+        if sw > cw or sw > inner:
+            over.append("%d: %d > %d" % (k, sw, cw))
+        clipped = [n for n, lsw, lcw in got["lines"] if lsw > lcw]
+        psw, pcw, pw, room = got["pane"]
+        if clipped != list(wide) or (clipped and (psw <= pcw or
+                                                   pw < room - 1)):
+            cut.append("%d: lines %s, pane %s" % (k, clipped, got["pane"]))
+        if got["table"] and got["table"][0] > got["table"][1]:
+            rows.append("%d: %s" % (k, got["table"]))
+        if not got["ran"]:
+            hidden.append(str(k))
+        scrolls = scrolls or got["tall"]
+    report(not over, name + " at 800 pixels: nothing wider than the window",
+           "; ".join(over[:3]))
+    report(not cut, name + " at 800 pixels: no source line cut while the "
+           "pane has room%s" % (", lines %s scroll" % ", ".join(wide)
+                                if wide else ""), "; ".join(cut[:3]))
+    report(not rows, name + " at 800 pixels: the row's values wrap within "
+           "its box", "; ".join(rows[:3]))
+    report(not hidden and (scrolls or not tall), name + " at 800 pixels: "
+           "the line that ran in view in the pane%s" % (
+               ", which scrolls" if tall else ""),
+           "out of view at " + ", ".join(hidden[:5]))
+
+
+# --- a long run -----------------------------------------------------------
+
+# Its fifth line wider than any window.
+LOOP_SOURCE = r'''#include <stdio.h>
+
+int main(void)
+{
+    fwrite("\n\r\n\0\n", 1, 5, stdout); /* %s */
+    for (int i = 0; i < 1000; i++)
+        printf("%%01023d\n", i);
+    return 0;
+}
+''' % ("wider than any window " * 8)
+LOOP_STEPS = 2000
+LOOP_START = "\n\r\n\ufffd\n"  # a NUL shows as U+FFFD
+
+
+def loop_written(step):
+    """What the loop program has written after a step, by hand: row 1, line
+    5, writes 5 characters; then lines 6 and 7 in turn, row 2k + 3 printing
+    the k-th 1024-character line."""
+    return 5 + 1024 * ((step - 1) // 2)
+
+
+OUTPUT_JS = """
+const o = document.getElementById('output').textContent;
+const pos = document.getElementById('position');
+const ended = Array.from(document.querySelectorAll('section.step'))
+  .filter(s => !s.hidden).map(s => s.querySelector('p.ended'));
+return {length: o.length, start: o.slice(0, 5), end: o.slice(-1024),
+        pos: pos.textContent, hash: location.hash,
+        ran: Array.from(document.querySelectorAll('pre.source .ran'))
+          .map(e => e.getAttribute('data-line')),
+        next: Array.from(document.querySelectorAll('pre.source .next'))
+          .map(e => e.getAttribute('data-line')),
+        ended: ended.length === 1 && ended[0] ? ended[0].textContent : null,
+        banner: document.getElementById('ending').textContent};
+"""
+
+
+def check_loop(driver, html_path):
+    from selenium.webdriver.common.keys import Keys
+    n = "loop"
+    size = Path(html_path).stat().st_size
+    report(size < 8 << 20, n + ": the page of %d steps and 1 MB of output "
+           "within 8 MB (%d bytes)" % (LOOP_STEPS, size))
+    url = Path(html_path).resolve().as_uri()
+    fresh(driver, url + "#step=1001")
+
+    def state(what, step, ran, nxt):
+        got = driver.execute_script(OUTPUT_JS)
+        line = "%01023d\n" % ((step - 3) // 2) if step >= 3 else None
+        same("%s: step %d of %d, ran %s, next %s" % (what, step, LOOP_STEPS,
+                                                    ran, nxt),
+             (got["pos"], got["hash"], got["ran"], got["next"]),
+             ("%d / %d" % (step, LOOP_STEPS), "#step=%d" % step, [ran],
+              [nxt] if nxt else []))
+        same("%s: the output so far, %d characters" % (what,
+                                                       loop_written(step)),
+             (got["length"], got["start"], got["end"][-1024:] if line
+              else None), (loop_written(step), LOOP_START, line))
+        return got
+    state(n + " opened with #step=1001", 1001, "7", "6")
+    press(driver, Keys.ARROW_RIGHT)
+    state(n + " ArrowRight", 1002, "6", "7")
+    press(driver, Keys.ARROW_RIGHT)
+    state(n + " ArrowRight again", 1003, "7", "6")
+    press(driver, Keys.END)
+    got = state(n + " End", LOOP_STEPS, "6", None)
+    said = ("Stopped after %d rows; the program was still running. The step "
+            "cap stopped it; --steps raises it." % LOOP_STEPS)
+    same(n + ": how the run ended, on the last step and in the banner",
+         (got["ended"], got["banner"]),
+         ("The run ended after this step. " + said,
+          "How the run ended: " + said))
+    press(driver, Keys.HOME)
+    got = driver.execute_script(OUTPUT_JS)
+    same(n + " Home: step 1, its 5 characters",
+         (got["pos"], got["length"], got["start"]),
+         ("1 / %d" % LOOP_STEPS, 5, LOOP_START))
+
+
 # --- running the tracer -------------------------------------------------
 
 def run(command):
@@ -958,11 +1329,116 @@ def run(command):
                                   "exit status %d" % done.returncode)
 
 
+# --- the heap ----------------------------------------------------------
+
+def union(rects):
+    return [min(r[0] for r in rects), min(r[1] for r in rects),
+            max(r[2] for r in rects), max(r[3] for r in rects)]
+
+
+def block_row(d, name):
+    """The box round a heap block's cells."""
+    prefix = model.cell_id(model.HEAP, name)
+    rects = [c["ubox"] for c in d["cells"] if c["id"].startswith(
+        (prefix + ".", prefix + "[")) and "ghost" not in c["cls"]]
+    return union(rects) if rects else None
+
+
+def check_list(driver, html_path):
+    """list.c after step 16, head = n: main's head points at the third
+    node, each node's next at the node before it, the first's at null."""
+    open_page(driver, html_path)
+    _, sections = read_sections(driver)
+    d = sections.get("16")
+    if not report(d is not None, "list: step 16 shown"):
+        return
+    heap = [f for f in d["frames"] if f["frame"] == model.HEAP]
+    same("list 16: a box a block", len(heap), 3)
+    for source, target in (("main/head", "heap9#3"),
+                           ("[heap]/heap9#3.next", "heap9#2"),
+                           ("[heap]/heap9#2.next", "heap9#1")):
+        found = arrows_from(d, source)
+        row = block_row(d, target)
+        same("list 16: one arrow from %s" % source, len(found), 1)
+        if found:
+            report(inside(found[0]["tip"], row, 2),
+                   "list 16: the arrow from %s ends on %s's cells"
+                   % (source, target),
+                   "tip %r, cells %r" % (found[0]["tip"], row))
+    same("list 16: no arrow from the first node's null",
+         arrows_from(d, "[heap]/heap9#1.next"), [])
+    same("list 16: no memory error", d["errors"], [])
+
+
+def check_past_end(driver, html_path):
+    """past_end.c: a[3] read at step 9, line 8, just past the 12 bytes that
+    line 5 allocated, and a[-1] written at step 10, line 9."""
+    open_page(driver, html_path)
+    _, sections = read_sections(driver)
+    words = {"9": "Memory error: step 9, line 8: read of 4 bytes just past "
+                  "the end of heap5#1 (12 bytes, allocated at line 5).",
+             "10": "Memory error: step 10, line 9: write of 4 bytes 4 bytes "
+                   "before the start of heap5#1 (12 bytes, allocated at "
+                   "line 5)."}
+    for step, d in sections.items():
+        same("past_end %s: its memory errors" % step, d["errors"],
+             [words[step]] if step in words else [])
+    d = sections.get("9")
+    if not report(d is not None, "past_end: step 9 shown"):
+        return
+    ghost = cell(d, "[heap]/heap5#1[3]")
+    row = block_row(d, "heap5#1")
+    if report(ghost is not None and {"ghost", "past"} <= set(ghost["cls"]),
+              "past_end 9: a ghost cell where a[3] was read"):
+        report(row is not None and ghost["ubox"][0] >= row[2] - 1,
+               "past_end 9: the ghost cell right of the block's cells",
+               "ghost %r, cells %r" % (ghost["ubox"], row))
+    same("past_end 9: no ghost cell but that one",
+         [c["id"] for c in d["cells"] if "past" in c["cls"]],
+         ["[heap]/heap5#1[3]"])
+
+
+def heap_part(tracer, work, driver_wanted):
+    """Traces list.c and past_end.c with --html and checks their pages."""
+    pages = {}
+    for name in ("list", "past_end"):
+        program = work / name
+        built, why = run(["cc", "-g", "-O0", "-o", str(program),
+                          str(HERE / "programs" / (name + ".c"))])
+        ok, why = run([tracer, "--html", str(work / (name + ".html")),
+                       str(program)]) if built else (False, why)
+        if report(ok, "%s: trace --html runs" % name, why):
+            pages[name] = work / (name + ".html")
+    if not pages:
+        return
+    driver = driver_wanted()
+    try:
+        if "list" in pages:
+            guarded("list", check_list, driver, pages["list"])
+        if "past_end" in pages:
+            guarded("past_end", check_past_end, driver, pages["past_end"])
+    finally:
+        driver.quit()
+
+
 def main():
-    if len(sys.argv) != 4:
+    args = sys.argv[1:]
+    part = "main"
+    if args[:1] == ["--part"] and len(args) > 1:
+        part, args = args[1], args[2:]
+    if len(args) != 3 or part not in ("main", "loop", "heap"):
         sys.stderr.write(__doc__)
         return 2
-    tracer, storestep, tablewalk = sys.argv[1:]
+    tracer, storestep, tablewalk = args
+    if part == "heap":
+        with tempfile.TemporaryDirectory(prefix="trace_page.") as work:
+            try:
+                heap_part(tracer, Path(work), start_browser)
+            except Exception as error:  # noqa: BLE001 - reported
+                report(False, "headless Chromium starts", str(error))
+        print("%d check(s) failed" % failures if failures
+              else "all checks passed")
+        return 1 if failures else 0
     with tempfile.TemporaryDirectory(prefix="trace_page.") as work:
         work = Path(work)
         hostile = work / "hostile"
@@ -970,28 +1446,46 @@ def main():
         built, why = run(["cc", "-g", "-O0", "-o", str(hostile),
                           str(work / "hostile.c")])
         report(built, "hostile: builds with cc -g -O0", why)
+        loop = work / "loop"
+        looped = False
+        if part == "loop":
+            (work / "loop.c").write_text(LOOP_SOURCE)
+            looped, why = run(["cc", "-g", "-O0", "-o", str(loop),
+                               str(work / "loop.c")])
+            report(looped, "loop: builds with cc -g -O0", why)
         programs = {"storestep": storestep, "tablewalk": tablewalk}
         if built:
             programs["hostile"] = str(hostile)
+        if part == "loop":
+            programs = {}
         jobs = {}
-        with concurrent.futures.ThreadPoolExecutor(6) as pool:
-            for name, program in programs.items():
-                (work / (name + ".svg")).mkdir()
-                jobs[name, "html"] = pool.submit(run, [
-                    tracer, "--html", str(work / (name + ".html")), program])
-                jobs[name, "svg"] = pool.submit(run, [
-                    tracer, "--svg", str(work / (name + ".svg")), program])
+        pool = concurrent.futures.ThreadPoolExecutor(7)
+        if looped:  # the longest, first, and checked last
+            jobs["loop", "html"] = pool.submit(run, [
+                tracer, "--steps", str(LOOP_STEPS), "--timeout", "600",
+                "--html", str(work / "loop.html"), str(loop)])
+        for name, program in programs.items():
+            (work / (name + ".svg")).mkdir()
+            jobs[name, "html"] = pool.submit(run, [
+                tracer, "--html", str(work / (name + ".html")), program])
+            jobs[name, "svg"] = pool.submit(run, [
+                tracer, "--svg", str(work / (name + ".svg")), program])
         ran = {}
-        for (name, kind), job in jobs.items():
-            ok, why = job.result()
+
+        def done(name, kind):
+            ok, why = jobs[name, kind].result()
             if kind == "html":
                 ok = ok and (work / (name + ".html")).is_file()
             ran[name, kind] = report(ok, "%s: trace --%s runs" % (name, kind),
                                      why)
+        for name, kind in jobs:
+            if name != "loop":
+                done(name, kind)
         try:
             driver = start_browser()
         except Exception as error:  # noqa: BLE001 - nothing more to check
             report(False, "headless Chromium starts", str(error))
+            pool.shutdown(cancel_futures=True)
             return 1
         try:
             traces = {n: read_trace(HERE / (n + ".trace.md"))
@@ -1005,21 +1499,44 @@ def main():
                               lambda p: tablewalk_checks(
                                   p, traces["tablewalk"])),
             }
+            hashed = {"storestep": ("4.2", "6"), "tablewalk": ("6.1", "6")}
             for name, (order, caller, extra) in setup.items():
+                if (name, "html") not in ran:
+                    continue
                 pages = {}
                 if ran[name, "html"]:
                     pages = guarded(name + " page", check_page, driver, name,
                                     work / (name + ".html"), traces[name],
                                     order, sources[name], caller,
-                                    extra) or {}
+                                    extra, hashed[name]) or {}
                 if ran[name, "svg"]:
                     guarded(name + " --svg", check_svg_dir, driver, name,
                             work / (name + ".svg"), order, pages)
-            if built and ran["hostile", "html"] and ran["hostile", "svg"]:
+            if built and ran.get(("hostile", "html")) and \
+                    ran.get(("hostile", "svg")):
                 guarded("hostile", check_hostile, driver,
                         work / "hostile.html", work / "hostile.svg")
+            # Low too, so that tablewalk's source must scroll in its pane.
+            driver.set_window_size(800, 500)
+            narrow = {"storestep": (len(STORESTEP_ORDER), (), False),
+                      "tablewalk": (len(TABLEWALK_ORDER), (), True),
+                      "hostile": (len(HOSTILE_ORDER), ("8",), False)}
+            for name, (count, wide, tall) in narrow.items():
+                if ran.get((name, "html")):
+                    guarded(name + " at 800 pixels", check_narrow, driver,
+                            name, (work / (name + ".html")).as_uri(),
+                            list(range(count)) +
+                            list(range(count - 2, -1, -1)), wide, tall)
+            if looped:
+                done("loop", "html")
+            if looped and ran["loop", "html"]:
+                guarded("loop", check_loop, driver, work / "loop.html")
+                guarded("loop at 800 pixels", check_narrow, driver, "loop",
+                        (work / "loop.html").as_uri(), [0, 1, 2, 1000],
+                        ("5",))
         finally:
             driver.quit()
+            pool.shutdown()
     print("%d check(s) failed" % failures if failures else "all checks passed")
     return 1 if failures else 0
 

@@ -20,7 +20,8 @@ class Watch(gdb.Breakpoint):
     records."""
 
     def __init__(self, call, name, address, t, memory, watched, pending):
-        self.call = call
+        self.call = call  # None for a heap block's
+        self.block = None
         self.element_name = name
         self.address = address
         self.element_type = t
@@ -68,6 +69,18 @@ def overlaps(address, size, watch):
     return address < watch.end and watch.address < address + size
 
 
+def element_count(t):
+    """How many scalar elements an array holds, counted without listing
+    them: a block of a gigabyte is one type."""
+    count = 1
+    t = strip(t)
+    while t.code == gdb.TYPE_CODE_ARRAY:
+        low, high = t.range()
+        count *= max(high - low + 1, 0)
+        t = strip(t.target())
+    return count
+
+
 class Watches:
     def __init__(self, run):
         self.run = run
@@ -101,26 +114,53 @@ class Watches:
             self.unwatched.append([name, why])
 
     def arm_array(self, call, name, address, t):
-        leaves = elements(name, address, t)
-        if len(leaves) > WATCH_ARRAY_MAX or \
-                len(self.watches) + len(leaves) > WATCH_TOTAL_MAX:
+        count = element_count(t)
+        if count > WATCH_ARRAY_MAX or \
+                len(self.watches) + count > WATCH_TOTAL_MAX:
             self.not_watched(name, "too large")
-            return
-        for leaf_name, leaf_address, leaf_type in leaves:
-            self.watches.append(Watch(
-                call, leaf_name, leaf_address, leaf_type, self.run.memory(),
-                self.run.watched, self.run.pending))
+            return []
+        made = [self.watch(call, leaf_name, leaf_address, leaf_type)
+                for leaf_name, leaf_address, leaf_type in
+                elements(name, address, t)]
+        self.watches += made
+        return made
+
+    def watch(self, call, name, address, t):
+        return Watch(call, name, address, t, self.run.memory(),
+                     self.run.watched, self.run.pending)
+
+    def arm_block(self, block):
+        """Watches a heap block's elements, once it has a type: a block
+        of one struct is one element."""
+        for watch in self.arm_array(None, block.name, block.address,
+                                    block.type):
+            watch.block = block
 
     def forget(self, call):
         """The call's frame is gone, and its arrays with it."""
-        for watch in [w for w in self.watches if w.call is call]:
+        self.drop([w for w in self.watches if w.call is call])
+
+    def forget_block(self, block):
+        """A block freed, or resized where it was."""
+        self.drop([w for w in self.watches if w.block is block])
+
+    def drop(self, watches):
+        for watch in watches:
             if watch.is_valid():
                 watch.delete()
             self.run.watched.forget(watch.address, watch.element_type.sizeof)
             self.watches.remove(watch)
 
+    def cell(self, watch):
+        if watch.call is None:
+            return model.cell_id(model.HEAP, watch.element_name)
+        return model.cell_id(watch.call.label(self.run.stack),
+                             watch.element_name)
+
     def element_label(self, watch):
         name = watch.element_name
+        if watch.call is None:
+            return name  # a heap block's, named the same everywhere
         stack = self.run.stack
         return qualified(stack, watch.call, name.split("[")[0],
                          ambiguous_names(self.run.program, stack)) + \
@@ -134,6 +174,7 @@ class Watches:
         line = gdb.find_pc_line(at)
         own = line.symtab is not None and \
             line.symtab.filename == self.run.program.filename
+        entries = []  # (made before the instruction, access)
         for watch in self.watches:
             first, end = watch.address, watch.end
             now = element_bytes(first, end - first)
@@ -143,9 +184,13 @@ class Watches:
                     first < address + size and address < end:
                 seen = "write"  # one store that spans several elements
             elif now != watch.last:
-                seen = "write"  # a store the operand did not tell of
+                # A store the operand did not tell of, made before the
+                # instruction that stopped: a library's, with no stop.
+                seen = "earlier write"
             else:
                 continue
+            before = seen == "earlier write"
+            seen = "write" if before else seen
             if seen == "write":
                 # What the store covers is defined now: all of the element
                 # when the operand does not tell.
@@ -155,13 +200,14 @@ class Watches:
             value = model.text("?") if now is None else \
                 self.run.reader().value(watch.element_type,
                                         self.run.memory(), watch.address)
-            self.accesses.append({
+            entries.append((before, {
                 "step": step, "element": self.element_label(watch),
-                "cell": model.cell_id(watch.call.label(self.run.stack),
-                                      watch.element_name),
+                "cell": self.cell(watch),
                 "access": seen, "value": value,
-                "line": line.line if own else None})
+                "line": line.line if own else None}))
             watch.last = now
+        self.accesses += [e for before, e in entries if before] + \
+            [e for before, e in entries if not before]
         if kind == "read":
             self.reported_before = gdb.newest_frame().pc()
 

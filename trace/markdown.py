@@ -31,7 +31,7 @@ def text(v):
     if "text" in v:
         return v["text"]
     if "pointer" in v:
-        return v["pointer"]
+        return v["pointer"] + (" (dangling)" if v.get("dangling") else "")
     if "elements" in v:
         items = [text(x) for x in v["elements"]]
         out = []
@@ -115,6 +115,17 @@ def pointees(values):
 
 
 def ending(end):
+    said = how_it_ended(end)
+    errors = end.get("errors", 0)
+    # A signal's death already tells of the fault that caused it, which
+    # memcheck counts too.
+    if errors and end["how"] not in ("signal", "killed"):
+        said += " memcheck found %d memory error%s." % (
+            errors, "" if errors == 1 else "s")
+    return said
+
+
+def how_it_ended(end):
     how = end["how"]
     if how == "cap":
         return "Stopped after %d rows; the program was still running." \
@@ -152,9 +163,10 @@ def render(run, name, lines):
     """The whole trace."""
     out = ["# " + heading(name), ""]
     for section in (declarations, steps, calls_section, globals_section,
-                    accesses, output):
+                    blocks_section, heap_section, errors_section, accesses,
+                    output):
         out += section(run, lines)
-    out += ["## End", "", ending(run["end"]), ""]
+    out += ["## End", "", ending(run["end"])] + leaks(run) + [""]
     return "\n".join(out)
 
 
@@ -251,3 +263,141 @@ def output(run, lines):
         ["step", "stream", "text"],
         [[o["step"] or "-", o["stream"], code(escape_output(o["data"]))]
          for o in run["output"]], right=(0,)) + [""]
+
+
+def allocated(block):
+    return "step %s, line %s, %s" % (block["step"] or "-", block["line"],
+                                     block["how"])
+
+
+def blocks_section(run, lines):
+    """Every block the program's own code allocated."""
+    blocks = run.get("blocks", [])
+    if not blocks:
+        return []
+    body = [[code(b["name"]), code(b["type"]) if b["type"] else "-",
+             str(b["size"]) if b["size"] is not None else "?",
+             allocated(b),
+             "step %s, line %s, %s" % (b["freed"], b["freed_line"],
+                                       b["freed_how"])
+             if b["freed"] else "-",
+             b.get("leak") or "-"] for b in blocks]
+    out = ["## Heap blocks", ""] + table(
+        ["block", "type", "bytes", "allocated", "freed", "at the end"], body,
+        right=(2,))
+    if run.get("blocks_more"):
+        out += ["", "%d more blocks were allocated; they are not shown."
+                % run["blocks_more"]]
+    return out + [""]
+
+
+def heap_section(run, lines):
+    """The blocks after each step: "-" while there is no such block, and
+    "freed" at the row that freed it."""
+    blocks = run.get("blocks", [])
+    if not blocks:
+        return []
+    body = []
+    for call in run["calls"]:
+        for row in call["rows"]:
+            cells = ["-"] * len(blocks)
+            for entry in row.get("heap", []):
+                cells[entry[0]] = "freed" if len(entry) > 2 \
+                    else value(entry[1])
+            body.append((row["step"], cells))
+    body.sort(key=lambda r: model.step_key(r[0]))
+    return ["## Heap after each step", ""] + table(
+        ["step"] + [b["name"] for b in blocks], [[s] + v for s, v in body],
+        right=(0,)) + [""]
+
+
+def errors_section(run, lines):
+    errors = run.get("errors", [])
+    if not errors:
+        return []
+    return ["## Memory errors", ""] + table(
+        ["step", "line", "code", "error"],
+        [[e["step"] or "-", str(e["line"]) if e["line"] else "-",
+          source_line(lines, e["line"]),
+          error_text(e, run.get("blocks", []))] for e in errors],
+        right=(0, 1)) + [""]
+
+
+ACCESS = {"InvalidRead": "read", "InvalidWrite": "write"}
+
+
+def error_text(error, blocks, span=None):
+    """What memcheck found, in the trace's own names; span sets them
+    apart, as code spans by default."""
+    span = span or code
+    block = blocks[error["block"]] if error.get("block") is not None \
+        else None
+    kind = error["kind"]
+    if kind in ACCESS:
+        size = error.get("size")
+        what = "%s of %s" % (ACCESS[kind],
+                             plural(size, "byte") if size else "memory")
+        return "%s %s" % (what, where(error, block, span))
+    if kind == "InvalidFree":
+        if block is not None and error.get("freed"):
+            return "free of %s, which was freed already at step %s" % (
+                span(block["name"]), block["freed"])
+        return "free of an address that no allocation gave (%s)" % \
+            span(error["what"])
+    if kind == "MismatchedFree" and block is not None:
+        return "%s was allocated with %s and given back with %s" % (
+            span(block["name"]), block["how"], block["freed_how"] or
+            "another function")
+    plain = {"UninitCondition": "a branch or a choice depends on an "
+             "indeterminate value",
+             "UninitValue": "an indeterminate value is used"}
+    if kind in plain:
+        return plain[kind]
+    if kind == "SyscallParam":
+        return "a system call was given indeterminate bytes (%s)" % \
+            span(error["what"])
+    if kind == "Overlap":
+        found = re.search(r"overlap in (\w+)", error["what"])
+        return "the source and the destination of %s overlap" % span(
+            found.group(1) if found else "a copy")
+    return span(error["what"])
+
+
+def plural(n, noun):
+    return "%d %s%s" % (n, noun, "" if n == 1 else "s")
+
+
+def where(error, block, span):
+    """Where a bad read or write fell, by the block it fell near."""
+    if block is None:
+        address = error.get("address")
+        if address is not None and address < 4096:
+            return "through a null pointer (address %d)" % address
+        if address is not None:
+            return "at 0x%x, in no block, variable or freed memory" % address
+        return "outside any block (%s)" % span(
+            (error.get("aux") or [error["what"]])[0])
+    name, offset = span(block["name"]), error.get("offset") or 0
+    allocated = "(%s bytes, allocated at line %s)" % (block["size"],
+                                                      block["line"])
+    if error.get("freed"):
+        return "inside %s, which was freed at step %s" % (name,
+                                                         block["freed"])
+    if error.get("relation") == "after":
+        return "%s past the end of %s %s" % (
+            "just" if offset == 0 else plural(offset, "byte"), name,
+            allocated)
+    if error.get("relation") == "before":
+        return "%s before the start of %s %s" % (plural(offset, "byte"),
+                                                 name, allocated)
+    return "inside %s %s" % (name, allocated)
+
+
+def leaks(run):
+    """The blocks never freed, with memcheck's verdict."""
+    kept = [b for b in run.get("blocks", []) if b["freed"] is None]
+    if not kept or run["end"]["how"] != "exit":
+        return []
+    return ["", "Not freed: %s." % ", ".join(
+        "%s (%s)" % (code(b["name"]), b.get("leak") or "not checked")
+        for b in kept)]

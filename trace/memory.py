@@ -42,34 +42,54 @@ class Memory:
     def __init__(self, watched):
         self.watched = watched
         self.blocks = {}
+        self.vbits = {}
 
     def block(self, n):
+        """The bytes of block n, or None where they cannot be read."""
         if n not in self.blocks:
-            start = n * self.BLOCK
             try:
-                data = bytes(gdb.selected_inferior().read_memory(
-                    start, self.BLOCK))
-                out = gdb.execute("monitor get_vbits 0x%x %d"
-                                  % (start, self.BLOCK), to_string=True)
-            except (gdb.error, gdb.MemoryError):
+                self.blocks[n] = bytes(gdb.selected_inferior().read_memory(
+                    n * self.BLOCK, self.BLOCK))
+            except gdb.MemoryError:
                 self.blocks[n] = None
-            else:
-                digits = re.sub(r"[^0-9a-f_]", "", out.split("Address")[0])
-                self.blocks[n] = data, [digits[i:i + 2] for i in
-                                        range(0, 2 * self.BLOCK, 2)]
         return self.blocks[n]
 
-    def span(self, address, size):
-        data, vbits = b"", []
+    def vbits_of(self, n):
+        """memcheck's V bits of block n, two hex digits (or "__") a byte;
+        asked only of bytes whose definedness is wanted."""
+        if n not in self.vbits:
+            try:
+                out = gdb.execute("monitor get_vbits 0x%x %d"
+                                  % (n * self.BLOCK, self.BLOCK),
+                                  to_string=True)
+            except gdb.error:
+                raise gdb.MemoryError("cannot read 0x%x" % (n * self.BLOCK))
+            digits = re.sub(r"[^0-9a-f_]", "", out.split("Address")[0])
+            self.vbits[n] = [digits[i:i + 2]
+                             for i in range(0, 2 * self.BLOCK, 2)]
+        return self.vbits[n]
+
+    def pieces(self, address, size):
+        """(block number, low, high) of each block the bytes lie in."""
         for n in range(address // self.BLOCK,
                        (address + max(size, 1) - 1) // self.BLOCK + 1):
+            yield n, max(address - n * self.BLOCK, 0), \
+                min(address + size - n * self.BLOCK, self.BLOCK)
+
+    def bytes_at(self, address, size):
+        """The bytes alone."""
+        out = b""
+        for n, low, high in self.pieces(address, size):
             block = self.block(n)
             if block is None:
                 raise gdb.MemoryError("cannot read 0x%x" % address)
-            low = max(address - n * self.BLOCK, 0)
-            high = min(address + size - n * self.BLOCK, self.BLOCK)
-            data += block[0][low:high]
-            vbits += block[1][low:high]
+            out += block[low:high]
+        return out
+
+    def span(self, address, size):
+        data, vbits = self.bytes_at(address, size), []
+        for n, low, high in self.pieces(address, size):
+            vbits += self.vbits_of(n)[low:high]
         return data, vbits
 
     def get(self, address, size):
@@ -106,6 +126,9 @@ class Held:
 
     def get(self, address, size):
         return self.data[address:address + size], True
+
+    def bytes_at(self, address, size):
+        return self.data[address:address + size]
 
     def undefined_bits(self, address, size):
         return 0

@@ -8,8 +8,10 @@ from typing import List, Optional, TypedDict, Union
 
 VERSION = 1
 
-# The frame label of the globals in a cell id.
+# The frame label of the globals in a cell id, and of the heap's blocks:
+# neither can be a function's name.
 GLOBALS = "::"
+HEAP = "[heap]"
 
 
 class Value(TypedDict, total=False):
@@ -42,8 +44,11 @@ def absent():
     return {"text": "-", "absent": True}
 
 
-def pointer(name, cell=None):
-    return {"pointer": name, "to": cell} if cell else {"pointer": name}
+def pointer(name, cell=None, dangling=False):
+    shown = {"pointer": name, "to": cell} if cell else {"pointer": name}
+    if dangling:
+        shown["dangling"] = True  # into a block that was freed
+    return shown
 
 
 def array(elements, more=None):
@@ -147,7 +152,8 @@ class Output(TypedDict):
 class End(TypedDict, total=False):
     """how: "exit" (status, and main, main's result, when it returned; or
     exit_call: status, function, line, step), "killed", "signal" (signal,
-    where: function and line), "cap" (rows), or "timeout" (seconds)."""
+    where: function and line), "cap" (rows), or "timeout" (seconds).
+    errors: how many memory errors memcheck found in the run."""
     how: str
     status: int
     main: Optional[Value]
@@ -156,6 +162,7 @@ class End(TypedDict, total=False):
     where: Optional[dict]
     rows: int
     seconds: int
+    errors: int
 
 
 class Model(TypedDict):
@@ -188,6 +195,9 @@ class Config:
     timeout: int  # seconds at most
     pictures: bool  # whether the renderers will want the callers' values
     debug: bool = False
+    xml: str = ""  # where memcheck writes its findings, if anywhere
+    # Where the recorder writes the rows so far, for the command to show.
+    progress: Optional[str] = None
 
 
 def dump_config(config):

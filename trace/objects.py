@@ -13,9 +13,25 @@ class Objects:
 
     def __init__(self):
         self.tops = []  # (start, type, name, cell)
+        self.freed = set()  # the starts of freed blocks
 
-    def add(self, name, address, t, cell):
+    def add(self, name, address, t, cell, freed=False):
         self.tops.append((address, strip(t), name, cell))
+        if freed:
+            self.freed.add(address)
+
+    def retype(self, address, t):
+        """A block typed since it was added."""
+        self.tops = [(start, strip(t) if start == address and
+                      start not in self.freed else old, name, cell)
+                     for start, old, name, cell in self.tops]
+
+    def dangles(self, address):
+        """Whether the address is in a freed block, and in no live
+        object."""
+        inside = [start for start, t, _, _ in self.tops
+                  if start <= address <= start + t.sizeof]
+        return bool(inside) and all(start in self.freed for start in inside)
 
     def name(self, address, target):
         """The object of the pointer's type that lies at address, else the
@@ -86,8 +102,9 @@ class Objects:
         return None
 
 
-def live_objects(program, stack):
-    """The globals and the objects of every frame on the stack."""
+def live_objects(program, stack, heap=None):
+    """The globals, the objects of every frame on the stack and the heap's
+    blocks."""
     objects = Objects()
     ambiguous = ambiguous_names(program, stack)
     for sym in program.globals:
@@ -110,6 +127,8 @@ def live_objects(program, stack):
             objects.add(qualified(stack, call, sym.name, ambiguous),
                         int(value.address), value.type,
                         model.cell_id(call.label(stack), col["name"]))
+    if heap is not None:
+        heap.add_objects(objects)
     return objects
 
 

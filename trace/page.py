@@ -1,58 +1,171 @@
 """One self-contained page with every step of a run: the source with the
-line marked, the picture, the step's row of the trace and the output so far,
-stepped through with the arrow keys, two buttons and a slider.
+line that ran, the line that runs next and the callers' lines marked, the
+picture, the step's row of the trace and the output so far, stepped through
+with the keys, two buttons and a slider, the step in the address.
 
+Each piece of data is in the page once: the source and the output once,
+each step with its lines and how much output it had written in data-
+attributes, which the script reads to move the marks and show the output.
 Nothing of the program goes into the script: its source, values, names and
 output are escaped into the page's HTML and SVG, where they are only text.
 The page fetches nothing, so it opens offline from disk."""
+import re
 from html import escape
 
 import markdown
+import model
+import picture
 
 STYLE = """
 body { font-family: sans-serif; margin: 1em; color: #111; }
-nav { display: flex; gap: 1em; align-items: center; margin-bottom: 1em; }
+h1, h2, .ending { overflow-wrap: anywhere; }
+.ending { border: 2px solid #444; padding: 0.4em 0.6em; }
+.error { border-left: 6px solid #b3261e; padding: 0.3em 0.6em;
+         background: #fdeceb; overflow-wrap: anywhere; }
+nav { display: flex; flex-wrap: wrap; gap: 1em; align-items: center;
+      margin-bottom: 1em; }
 nav button { font-size: 1.2em; }
-#slider { flex: 1; }
-.layout { display: grid; grid-template-columns: minmax(20em, 1fr) 2fr;
-          gap: 1em; align-items: start; }
-pre { background: #f6f6f6; padding: 0.5em; overflow: auto; margin: 0; }
-.line { display: block; white-space: pre; }
+#slider { flex: 1 1 10em; min-width: 0; }
+.legend { display: flex; flex-wrap: wrap; gap: 0.3em 1.5em; padding: 0;
+          margin: 0 0 1em; list-style: none; font-size: 0.9em; }
+.legend li { display: flex; align-items: center; gap: 0.4em; }
+.legend svg { height: 1.6em; width: auto; }
+.sample { font-family: "DejaVu Sans Mono", monospace; padding: 0 0.3em; }
+.layout { display: flex; flex-wrap: wrap; gap: 1em; align-items: flex-start; }
+pre { background: #f6f6f6; padding: 0.5em; margin: 0; }
+.source { flex: 0 1 auto; min-width: 0; max-width: 100%; max-height: 80vh;
+          box-sizing: border-box; overflow: auto;
+          font: 14px/1.45 "DejaVu Sans Mono", monospace; }
+.steps { flex: 1 1 30em; min-width: 0; }
+.line { display: block; position: relative; white-space: pre; }
 .line::before { content: attr(data-line); display: inline-block;
-                width: 3em; color: #666; }
-.line.current { background: #ffe9b3; font-weight: bold; }
-table.row { border-collapse: collapse; margin: 0.5em 0; }
+                width: 3ch; margin-right: 5ch; text-align: right;
+                color: #666; font-weight: normal; font-style: normal; }
+/* The marks as glyphs too, so that no colour is needed to tell them. */
+.line::after { content: var(--ran, " ") var(--next, " ") var(--caller, " ");
+               position: absolute; left: 4ch; top: 0; white-space: pre; }
+.ran { background: #ffe9b3; font-weight: bold; --ran: "\\25CF"; }
+.next { outline: 2px dashed #1a4f8b; outline-offset: -2px; --next: "\\2192"; }
+.caller { background: #e8e8e8; font-style: italic; --caller: "\\25CB"; }
+.rowbox { overflow-x: auto; max-width: 100%; margin: 0.5em 0; }
+table.row { border-collapse: collapse; }
 table.row th, table.row td { border: 1px solid #999; padding: 0.2em 0.5em;
-                             font-family: monospace; }
+                             font-family: monospace; text-align: left;
+                             white-space: pre-wrap; overflow-wrap: anywhere; }
 .picture svg { max-width: 100%; height: auto; }
+.output { white-space: pre-wrap; overflow-wrap: anywhere; max-height: 24em;
+          overflow: auto; }
 """
 
 SCRIPT = """
+"use strict";
 const steps = Array.from(document.querySelectorAll("section.step"));
 const slider = document.getElementById("slider");
 const position = document.getElementById("position");
-let current = 0;
+const pane = document.getElementById("source");
+const output = document.getElementById("output");
+const written = output.textContent;
+const lines = new Map();
+for (const l of pane.querySelectorAll(".line")) lines.set(l.dataset.line, l);
+let marked = Array.from(pane.querySelectorAll(".ran, .next, .caller"));
+let current = 0;  // the section the page opens with
+function mark(line, kind) {
+  const l = lines.get(line);
+  if (l) { l.classList.add(kind); marked.push(l); }
+  return l;
+}
+// Within the pane only: the page stays where the reader put it.
+function intoView(l) {
+  if (!l) return;
+  const r = l.getBoundingClientRect(), p = pane.getBoundingClientRect();
+  const top = p.top + pane.clientTop, bottom = top + pane.clientHeight;
+  if (r.top < top) pane.scrollTop -= top - r.top;
+  else if (r.bottom > bottom) pane.scrollTop += r.bottom - bottom;
+}
 function show(k) {
-  current = Math.max(0, Math.min(steps.length - 1, k));
-  steps.forEach((s, i) => { s.hidden = i !== current; });
-  slider.value = String(current);
-  position.textContent = (current + 1) + " / " + steps.length;
+  if (!steps.length) return;
+  k = Math.max(0, Math.min(steps.length - 1, k));
+  steps[current].hidden = true;
+  steps[k].hidden = false;
+  current = k;
+  const s = steps[k].dataset;
+  for (const l of marked) l.classList.remove("ran", "next", "caller");
+  marked = [];
+  for (const n of (s.callers || "").split(" ")) if (n) mark(n, "caller");
+  if (s.next) mark(s.next, "next");
+  intoView(mark(s.ran, "ran"));
+  output.textContent = written.slice(0, Number(s.written));
+  output.scrollTop = output.scrollHeight;
+  slider.value = String(k);
+  position.textContent = (k + 1) + " / " + steps.length;
+  try { history.replaceState(null, "", "#step=" + s.step); } catch (e) {}
+}
+function fromHash() {
+  const m = /^#step=(.*)$/.exec(location.hash);
+  let want = null;
+  try { want = m ? decodeURIComponent(m[1]) : null; } catch (e) {}
+  const k = steps.findIndex(s => s.dataset.step === want);
+  return k < 0 ? 0 : k;
 }
 document.getElementById("prev").addEventListener("click", () => show(current - 1));
 document.getElementById("next").addEventListener("click", () => show(current + 1));
 slider.addEventListener("input", () => show(Number(slider.value)));
 document.addEventListener("keydown", (e) => {
-  if (e.key === "ArrowRight") { show(current + 1); e.preventDefault(); }
-  if (e.key === "ArrowLeft") { show(current - 1); e.preventDefault(); }
+  if (e.altKey || e.ctrlKey || e.metaKey) return;
+  const to = {ArrowRight: current + 1, ArrowLeft: current - 1, Home: 0,
+              End: steps.length - 1}[e.key];
+  if (to === undefined) return;
+  show(to);
+  e.preventDefault();  // nor the slider's own step, nor a scroll
 });
-show(0);
+window.addEventListener("hashchange", () => show(fromHash()));
+show(fromHash());
 """
+
+
+def text(data):
+    """Text for the page that the HTML parser keeps character for
+    character: it would turn a carriage return into a line feed and drop a
+    NUL, which would put the output's character counts off."""
+    return escape(data, quote=False).replace("\r", "&#13;").replace(
+        "\0", "&#0;")
+
+
+def attribute(data):
+    return escape(data, quote=True).replace("\r", "&#13;").replace(
+        "\0", "&#0;")
+
+
+def ending(end):
+    """How the run ended, with what lifts a limit that stopped it."""
+    said = markdown.ending(end)
+    if end["how"] == "cap":
+        said += " The step cap stopped it; --steps raises it."
+    elif end["how"] == "timeout":
+        said += " The timeout stopped it; --timeout raises it."
+    return said
+
+
+MARKER = re.compile(r'<marker id="([^"]+)"')
+
+
+def own_markers(svg, k):
+    """A picture with its markers under ids of its own: an id names the
+    first element that has it, and a marker in a hidden section draws
+    nowhere.  The program's text can hold neither "<marker" nor a quote
+    and "/>" after a reference, as its "<" and ">" are escaped."""
+    for name in sorted(set(MARKER.findall(svg))):
+        mine = "%s-%d" % (name, k)
+        svg = svg.replace('<marker id="%s"' % name, '<marker id="%s"' % mine)
+        svg = re.sub(r'(="url\(#)%s(\)"\s*/?>)' % re.escape(name),
+                     lambda m: m.group(1) + mine + m.group(2), svg)
+    return svg
 
 
 def row_table(model, call, row, lines):
     function = model["functions"][call["function"]]
     names = [c["name"] for c in function["columns"]]
-    head = "".join("<th>%s</th>" % escape(h)
+    head = "".join("<th>%s</th>" % text(h)
                    for h in ["step", "line", "code"] + names)
     code = lines[row["line"] - 1].strip() \
         if 0 < row["line"] <= len(lines) else ""
@@ -61,45 +174,147 @@ def row_table(model, call, row, lines):
     return head, cells
 
 
+def written_by_step(run, steps):
+    """The output, and how many of its characters had been written at each
+    step.  An entry shows from its step's row on; one written when no row
+    was running (step None) before main's first row if output with a step
+    follows it, else after main's last.  As entries come in the order they
+    were written, one shows no later than any written after it."""
+    entries = run["output"]
+    if not steps:  # all of it, with no step to show it at
+        return "".join(e["data"] for e in entries), []
+    place = {step: k for k, step in enumerate(steps)}
+    last = len(steps) - 1
+    stepped = [k for k, e in enumerate(entries) if e["step"] is not None]
+    at = [place.get(e["step"], last) if e["step"] is not None
+          else 0 if stepped and k < stepped[-1] else last
+          for k, e in enumerate(entries)]
+    for k in range(len(at) - 2, -1, -1):
+        at[k] = min(at[k], at[k + 1])
+    counts = [0] * len(steps)
+    for k, entry in zip(at, entries):
+        counts[k] += len(entry["data"])
+    for k in range(1, len(counts)):
+        counts[k] += counts[k - 1]
+    return "".join(e["data"] for e in entries), counts
+
+
+def legend():
+    """What the marks of the source and of the pictures mean, drawn as the
+    page and the pictures draw them."""
+    items = ['<span class="sample ran">\u25cf ran</span> the line that just '
+             'ran',
+             '<span class="sample next">\u2192 next</span> the line that '
+             'runs next',
+             '<span class="sample caller">\u25cb caller</span> where a '
+             'caller made the call that runs']
+    cells = [("changed", model.text("7"), ["changed"], "changed by the step"),
+             ("read", model.text("5"), ["read"], "read by the step"),
+             ("indeterminate", model.indeterminate(), [],
+              "indeterminate: never written"),
+             ("dangling", model.pointer("&b[0]", dangling=True), [],
+              "dangling: into a freed block"),
+             ("ghost", None, [], "past the end: where a cursor points "
+              "outside its array")]
+    for name, value, marks, said in cells:
+        d = picture.Drawing()
+        w = picture.value_width(value) if value else 56
+        d.cell("legend/" + name, 2, 2, w, value, marks, ghost=value is None)
+        items.append(
+            '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
+            'viewBox="0 0 %d %d" font-family="DejaVu Sans Mono, monospace" '
+            'font-size="%d" role="img" aria-label="%s">%s</svg> %s'
+            % ((w + 4, picture.CELL_H + 4) * 2 + (picture.FONT, name,
+                                                  "".join(d.parts), said)))
+    return '<ul class="legend" aria-label="legend">%s</ul>' % "".join(
+        '<li data-key="%s">%s</li>' % (key, item) for key, item in zip(
+            ["ran", "next", "caller"] + [c[0] for c in cells], items))
+
+
+def errors_of(run, step):
+    """What memcheck found while the step's row ran, one sentence each."""
+    return ['<p class="error" data-line="%s"><strong>Memory error:'
+            '</strong> step %s, line %s: %s.</p>'
+            % (error["line"] or "", text(step), error["line"] or "-",
+               text(markdown.error_text(error, run.get("blocks", []),
+                                        span=lambda name: name)))
+            for error in run.get("errors", []) if error["step"] == step]
+
+
+def marks_of(row, next_row):
+    """The lines a step marks: the one that ran, the one that runs next,
+    and the callers'."""
+    callers = [str(c[2]) for c in row.get("callers", []) if c[2]]
+    return (str(row["line"]), str(next_row["line"]) if next_row else "",
+            callers)
+
+
+def source_pane(lines, marks):
+    """The source once, with the first step's marks, for a reader without
+    the script."""
+    ran, next_line, callers = marks
+    out = []
+    for n, line in enumerate(lines, 1):
+        kinds = [kind for kind, on in (("ran", str(n) == ran),
+                                       ("next", str(n) == next_line),
+                                       ("caller", str(n) in callers)) if on]
+        out.append('<span class="%s" data-line="%d">%s</span>'
+                   % (" ".join(["line"] + kinds), n, text(line)))
+    return '<pre class="source" id="source">%s</pre>' % "".join(out)
+
+
 def page(model, name, lines, drawn):
     """The page's HTML; drawn is picture.render_all's list."""
+    steps = [step for step, _, _, _, _ in drawn]
+    said = ending(model["end"])
+    output, counts = written_by_step(model, steps)
     out = ["<!DOCTYPE html>", '<html lang="en">', "<head>",
            '<meta charset="utf-8">',
            # Nothing may be fetched, and no script but the page's own runs.
            '<meta http-equiv="Content-Security-Policy" content="'
            "default-src 'none'; style-src 'unsafe-inline'; "
            "script-src 'unsafe-inline'; img-src data:\">",
-           "<title>%s</title>" % escape(name), "<style>%s</style>" % STYLE,
-           "</head>", "<body>", "<h1>%s</h1>" % escape(name),
+           '<meta name="viewport" content="width=device-width">',
+           "<title>%s</title>" % text(name), "<style>%s</style>" % STYLE,
+           "</head>", "<body>", "<h1>%s</h1>" % text(name),
+           '<p class="ending" id="ending"><strong>How the run ended:'
+           '</strong> %s</p>' % text(said),
            '<nav><button id="prev" type="button">&larr; back</button>'
            '<input id="slider" type="range" min="0" max="%d" value="0" '
            'aria-label="step">'
            '<button id="next" type="button">next &rarr;</button>'
-           '<output id="position"></output></nav>' % (len(drawn) - 1)]
-    written = ""
-    outputs = {}
-    for o in model["output"]:
-        outputs.setdefault(o["step"], []).append(o["data"])
-    for step, index, row, frames, svg in drawn:
+           '<output id="position">%s</output></nav>'
+           % (max(len(drawn) - 1, 0), "1 / %d" % len(drawn) if drawn else ""),
+           legend()]
+    rows = [row for _, _, row, _, _ in drawn]
+    marks = [marks_of(row, rows[k + 1] if k + 1 < len(rows) else None)
+             for k, row in enumerate(rows)]
+    out += ['<div class="layout">',
+            source_pane(lines, marks[0] if marks else ("", "", [])),
+            '<div class="steps">']
+    if not drawn:
+        out.append("<p>No line of the program ran.</p>")
+    for k, (step, index, row, _, svg) in enumerate(drawn):
         call = model["calls"][index]
-        written += "".join(outputs.get(step, []))
         head, cells = row_table(model, call, row, lines)
-        source = "".join(
-            '<span class="line%s" data-line="%d">%s</span>'
-            % (" current" if n == row["line"] else "", n, escape(text))
-            for n, text in enumerate(lines, 1))
-        out += ['<section class="step" data-step="%s"%s>'
-                % (escape(step, quote=True), "" if step == drawn[0][0]
-                   else " hidden"),
-                "<h2>Step %s: %s, line %d</h2>" % (
-                    escape(step), escape(call["function"]), row["line"]),
-                '<div class="layout"><pre class="source">%s</pre><div>'
-                % source,
-                '<table class="row"><tr>%s</tr><tr>%s</tr></table>' % (
-                    head, "".join("<td>%s</td>" % escape(c) for c in cells)),
-                '<div class="picture">%s</div>' % svg,
-                "<h3>Output so far</h3>",
-                '<pre class="output">%s</pre>' % escape(written),
-                "</div></div></section>"]
-    out += ["<script>%s</script>" % SCRIPT, "</body>", "</html>", ""]
+        ran, next_line, callers = marks[k]
+        out += ['<section class="step" data-step="%s" data-ran="%s" '
+                'data-next="%s" data-callers="%s" data-written="%d"%s>'
+                % (attribute(step), ran, next_line, " ".join(callers),
+                   counts[k], "" if k == 0 else " hidden"),
+                "<h2>Step %s: %s, after line %d</h2>" % (
+                    text(step), text(call["function"]), row["line"])]
+        out += errors_of(model, step)
+        if k == len(drawn) - 1:
+            out.append('<p class="ended">The run ended after this step. '
+                       '%s</p>' % text(said))
+        out += ['<div class="rowbox"><table class="row"><tr>%s</tr>'
+                '<tr>%s</tr></table></div>' % (
+                    head, "".join("<td>%s</td>" % text(c) for c in cells)),
+                '<div class="picture">%s</div>' % own_markers(svg, k),
+                "</section>"]
+    # The line break after <pre> is the parser's to drop, not the output's.
+    out += ["<h3>Output so far</h3>", '<pre class="output" id="output">',
+            text(output) + "</pre>", "</div></div>",
+            "<script>%s</script>" % SCRIPT, "</body>", "</html>", ""]
     return "\n".join(out)

@@ -8,6 +8,7 @@ outside.  What the step changed has a thick border, the elements it read a
 dashed one.  Everything from the program is escaped, as text and as
 attributes."""
 import re
+from typing import NamedTuple
 from xml.sax.saxutils import escape, quoteattr
 
 import markdown
@@ -26,27 +27,96 @@ ARROW_ROOM = 16  # above the frames
 BELOW = 48  # under them, where arrows into array elements bend
 
 
+class Frame(NamedTuple):
+    """A box of the picture: a frame, the globals or a heap block."""
+    label: str
+    function: str
+    line: object
+    values: list  # [(name, value)]
+    title: str = ""
+    freed: bool = False
+    leaked: bool = False
+    past: object = None  # an index outside the block that was read or written
+
+
 def steps(run):
-    """For each row, in order: the step, its row, and the frames live after
-    it as (label, function, line, [(column, value)])."""
+    """For each row, in order: the step, its row, and the boxes live after
+    it: the globals, the frames from main's on, and the heap's blocks."""
     calls = run["calls"]
     functions = run["functions"]
     out = []
-    for index, row in model.rows_in_order(run):
+    ordered = model.rows_in_order(run)
+    freed = {}  # a freed block's last value, drawn while pointers dangle
+    for k, (index, row) in enumerate(ordered):
         frames = []
         for caller, label, line, values in row["callers"]:
             function = calls[caller]["function"]
-            frames.append((label, function, line,
-                           list(zip(columns(functions, function), values))))
+            frames.append(Frame(label, function, line, list(
+                zip(columns(functions, function), values))))
         if run["globals"]:
-            frames.insert(0, (model.GLOBALS, "globals", None, list(zip(
+            frames.insert(0, Frame(model.GLOBALS, "globals", None, list(zip(
                 [g["name"] for g in run["globals"]], row["globals"]))))
         function = calls[index]["function"]
-        frames.append((row["frame"], function, row["line"],
-                       list(zip(columns(functions, function),
-                                row["values"]))))
+        frames.append(Frame(row["frame"], function, row["line"], list(
+            zip(columns(functions, function), row["values"]))))
+        frames += heap_frames(run, row, frames, freed, k == len(ordered) - 1)
         out.append((row["step"], index, row, frames))
     return out
+
+
+def heap_frames(run, row, frames, freed, last):
+    """A box a block live after the row, one for a block it freed, and one
+    for a block freed before that a pointer still points into."""
+    blocks = run.get("blocks", [])
+    out = []
+    for entry in row.get("heap", []):
+        index, value = entry[0], entry[1]
+        if len(entry) > 2:
+            freed[index] = value
+        out.append(block_frame(blocks[index], value, len(entry) > 2, last,
+                               past_index(run, row, index, value)))
+    drawn = {blocks[e[0]]["name"] for e in row.get("heap", [])}
+    dangling = {cell for f in frames + out for _, v in f.values
+                for _, _, part in leaves(v) if part.get("dangling")
+                for cell in [part.get("to")] if cell}
+    for index, value in freed.items():
+        name = blocks[index]["name"]
+        if name not in drawn and any(in_block(cell, name)
+                                     for cell in dangling):
+            out.append(block_frame(blocks[index], value, True, last))
+    return out
+
+
+def in_block(cell, name):
+    whole = model.cell_id(model.HEAP, name)
+    return cell == whole or cell.startswith((whole + ".", whole + "["))
+
+
+def past_index(run, row, index, value):
+    """The index outside a block that a bad read or write of the row fell
+    on, for a block of elements."""
+    block = run["blocks"][index]
+    for error in run.get("errors", []):
+        if error["step"] != row["step"] or error.get("block") != index or \
+                error.get("freed") or "elements" not in value or \
+                not value["elements"] or not block["size"]:
+            continue
+        size = block["size"] // len(value["elements"])
+        if size and error.get("relation") == "after":
+            return len(value["elements"]) + error["offset"] // size
+        if size and error.get("relation") == "before":
+            return -((error["offset"] + size - 1) // size)
+    return None
+
+
+def block_frame(block, value, freed, last, past=None):
+    title = "%s at line %s" % (block["how"], block["line"]) + \
+        (", freed" if freed else "")
+    leaked = last and not freed and block.get("leak") is not None
+    if leaked:
+        title += ", " + block["leak"]
+    return Frame(model.HEAP, "heap", block["line"], [(block["name"], value)],
+                 title, freed, leaked, past)
 
 
 def columns(functions, function):
@@ -58,7 +128,7 @@ def cursors(lines, frames):
     as "tab[wsk" does: {(frame, cursor): array}."""
     source = "\n".join(lines)
     found = {}
-    for label, _, _, values in frames:
+    for label, _, _, values, *_ in frames:
         # Of one dimension: a row of cells has one position a cell.
         arrays = [n for n, v in values if "elements" in v and
                   not any(model.is_aggregate(e) for e in v["elements"])]
@@ -88,7 +158,11 @@ class Drawing:
 
     def cell(self, cell, x, y, w, value, marks=(), ghost=False):
         """A box with its value; value None for a ghost cell."""
-        classes = ["cell"] + (["ghost"] if ghost else []) + list(marks)
+        # An array or struct here is an empty one: a box with no text.
+        empty = value is not None and model.is_aggregate(value)
+        dangling = value is not None and bool(value.get("dangling"))
+        classes = ["cell"] + (["ghost"] if ghost else []) + list(marks) + \
+            (["empty"] if empty else []) + (["dangling"] if dangling else [])
         shown = "" if value is None else markdown.text(value)
         self.cells[cell] = (x, y, w, CELL_H)
         stroke = 4 if "changed" in marks or "read" in marks else 1.5
@@ -96,15 +170,21 @@ class Drawing:
         fill = "#ffffff" if not ghost else "#f4f4f4"
         if "changed" in marks:
             fill = "#ffe9b3"
+        # Where a bad read or write fell, outside its block.
+        edge = "#b3261e" if "past" in marks else "#222222"
+        if "past" in marks:
+            fill, stroke = "#fdeceb", 3
         self.add('<g class=%s data-cell=%s data-value=%s>' % (
             quoteattr(" ".join(classes)), quoteattr(cell),
             quoteattr(shown)))
         self.add('<rect x="%d" y="%d" width="%d" height="%d" rx="4" '
-                 'fill="%s" stroke="#222222" stroke-width="%s"%s/>'
-                 % (x, y, w, CELL_H, fill, stroke, dash))
-        if value is not None:
+                 'fill="%s" stroke="%s" stroke-width="%s"%s/>'
+                 % (x, y, w, CELL_H, fill, edge, stroke, dash))
+        if value is not None and not empty:
             style = ' fill="#777777" font-style="italic"' \
                 if shown in ("?", "elsewhere", "null") else ""
+            if dangling:  # its text says so too
+                style = ' fill="#b3261e" font-style="italic"'
             self.add('<text x="%d" y="%d" text-anchor="middle"%s>%s</text>'
                      % (x + w // 2, y + CELL_H // 2 + FONT // 3, style,
                         escape(shown)))
@@ -120,8 +200,10 @@ class Drawing:
 
 
 def value_width(value):
-    """The width of a scalar's cell."""
-    return max(width(markdown.text(value)), 56)
+    """The width of a scalar's cell: its text at more than the widest
+    advance of the monospaced fonts (DejaVu Sans Mono's is 0.602 of the
+    size), and room on each side for the thickest border and a gap."""
+    return max(int(len(markdown.text(value)) * FONT * 0.62) + 24, 56)
 
 
 def leaves(value, suffix="", label=""):
@@ -142,7 +224,7 @@ def leaves(value, suffix="", label=""):
     return out
 
 
-def draw_value(d, cell, x, y, value, marks, cursor=None):
+def draw_value(d, cell, x, y, value, marks, cursor=None, past=None):
     """Draws a local's value at x, y (the top of its cells), an array or a
     struct as a row of cells under their labels; returns the width it
     took."""
@@ -155,17 +237,22 @@ def draw_value(d, cell, x, y, value, marks, cursor=None):
               for _, label, v in parts]
     ghost_w = max(widths, default=56)
     before = after = 0
-    if cursor is not None:
-        position = cursor[1]
-        before = max(0, -position)
-        after = max(0, position - len(parts) + 1)
+    for position in [cursor[1] if cursor else None, past]:
+        if position is not None:
+            before = max(before, -position)
+            after = max(after, position - len(parts) + 1)
+    if not parts and not before and not after:
+        # An empty container: one box, with nothing in it.
+        d.cell(cell, x, y, 56, value, marks.get(cell, ()))
+        return 56
     cx = x
     places = {}
 
     def ghost(k):
         nonlocal cx
         d.label(cx + ghost_w // 2, y - 6, "%d" % k, SMALL, "middle")
-        d.cell("%s[%d]" % (cell, k), cx, y, ghost_w, None, ghost=True)
+        d.cell("%s[%d]" % (cell, k), cx, y, ghost_w, None,
+               ["past"] if k == past else (), ghost=True)
         places[k] = (cx, ghost_w)
         cx += ghost_w
     for k in range(-before, 0):
@@ -233,12 +320,14 @@ def with_cursors(label, shown, found):
 
 
 def layout(frames, found):
-    """Where each frame's box goes, left to right, and the size of the
-    whole."""
+    """Where each box goes: the frames left to right, the heap's blocks in
+    a column right of them; and the size of the whole."""
     x = PAD
     boxes = []
     tallest = 0
-    for label, function, line, values in frames:
+    heap_x = heap_y = heap_w = None
+    for frame in frames:
+        label, function, line, values = frame[:4]
         shown = [(n, v) for n, v in values if not v.get("absent")]
         names_w = max((width(n) for n, _ in shown), default=0)
         drawn = with_cursors(label, shown, found)
@@ -248,33 +337,64 @@ def layout(frames, found):
         widths = []
         for name, value, cursor in drawn:
             probe = Drawing()
-            widths.append(draw_value(probe, "probe", 0, 0, value, {}, cursor))
-        title = "globals" if label == model.GLOBALS \
-            else "%s, line %s" % (label, line)
+            widths.append(draw_value(probe, "probe", 0, 0, value, {}, cursor,
+                                     frame.past))
+        title = frame.title or ("globals" if label == model.GLOBALS
+                                else "%s, line %s" % (label, line))
         box_w = max([names_w + w + 3 * PAD for w in widths] +
                     [width(title) + 2 * PAD])
-        boxes.append((label, function, line, title, x, box_w, height, drawn,
-                      heights, names_w))
+        if label == model.HEAP:
+            if heap_x is None:
+                heap_x, heap_y, heap_w = x, ARROW_ROOM, 0
+            boxes.append(Box(frame, title, heap_x, heap_y, box_w, height,
+                             drawn, heights, names_w))
+            heap_y += height + GAP
+            heap_w = max(heap_w, box_w)
+            tallest = max(tallest, heap_y - GAP - ARROW_ROOM)
+            continue
+        boxes.append(Box(frame, title, x, ARROW_ROOM, box_w, height, drawn,
+                         heights, names_w))
         tallest = max(tallest, height)
         x += box_w + 3 * PAD
+    if heap_x is not None:
+        x = heap_x + heap_w + 3 * PAD
     return boxes, x, ARROW_ROOM + tallest + BELOW
 
 
+class Box(NamedTuple):
+    frame: Frame
+    title: str
+    x: int
+    y: int
+    w: int
+    h: int
+    drawn: list
+    heights: list
+    names_w: int
+
+
 def draw_frame(d, box, marks):
-    label, function, line, title, bx, bw, bh, drawn, heights, names_w = box
-    by = ARROW_ROOM
-    d.add('<g class="frame" data-function=%s data-frame=%s data-line=%s>'
-          % (quoteattr(function), quoteattr(label), quoteattr(str(line))))
+    frame, title, bx, by, bw, bh, drawn, heights, names_w = box
+    label, function, line = frame.label, frame.function, frame.line
+    kind = "frame" + (" freed" if frame.freed else "") + \
+        (" leaked" if frame.leaked else "")
+    d.add('<g class=%s data-function=%s data-frame=%s data-line=%s>'
+          % (quoteattr(kind), quoteattr(function), quoteattr(label),
+             quoteattr(str(line))))
+    # A freed block greyed, a leaked one in red.
+    fill = "#e4e4e4" if frame.freed else "#fafafa"
+    stroke = "#b3261e" if frame.leaked else "#444444"
+    dash = ' stroke-dasharray="8 5"' if frame.freed else ""
     d.add('<rect class="frame-box" x="%d" y="%d" width="%d" height="%d" '
-          'rx="8" fill="#fafafa" stroke="#444444" stroke-width="2"/>'
-          % (bx, by, bw, bh))
+          'rx="8" fill="%s" stroke="%s" stroke-width="2"%s/>'
+          % (bx, by, bw, bh, fill, stroke, dash))
     d.label(bx + PAD, by + TITLE_H - 10, title, FONT, weight="bold")
     y = by + TITLE_H
     for (name, value, cursor), h in zip(drawn, heights):
         top = y + (INDEX_H if model.is_aggregate(value) else 0)
         d.label(bx + PAD, top + CELL_H // 2 + FONT // 3, name)
         draw_value(d, model.cell_id(label, name), bx + 2 * PAD + names_w,
-                   top, value, marks, cursor)
+                   top, value, marks, cursor, frame.past)
         y += h + GAP
     d.add('</g>')
 
@@ -291,32 +411,46 @@ def arrows(d):
             continue
         while target not in d.cells and PART.search(target):
             target = PART.sub("", target)
-        if target not in d.cells:
+        if target in d.cells:
+            out.append(arrow(d.cells[source], d.cells[target], source,
+                             target))
             continue
-        out.append(arrow(d.cells[source], d.cells[target], source, target))
+        # A struct or an array as a whole: the row of its cells.
+        parts = [d.cells[c] for c in d.cells
+                 if c.startswith((target + ".", target + "["))]
+        if parts:
+            left = min(x for x, _, _, _ in parts)
+            right = max(x + w for x, _, w, _ in parts)
+            out.append(arrow(d.cells[source],
+                             (left, parts[0][1], right - left, parts[0][3]),
+                             source, target))
     return out
 
 
 def arrow(source, target, source_id, target_id):
-    """From the side of the pointer's cell that faces its target into the
-    target, ending inside it: an array element from below, so as to cross
-    neither its neighbours nor the indices above them; a scalar from the
-    side, where a frame keeps its rows' free room."""
+    """From the side of the pointer's cell that faces its target to the
+    target's edge: an array element from below, so as to cross neither its
+    neighbours nor the indices above them; a scalar from the side, where a
+    frame keeps its rows' free room."""
+    # The head's tip lies 2.4 px past the path's end (refX 9 of 10, eight
+    # stroke widths of 3 wide): the path stops short of the edge by that.
+    tip = 2
     sx, sy, sw, sh = source
     tx, ty, tw, th = target
     leftwards = tx + tw <= sx
     x1 = sx if leftwards else sx + sw
     y1 = sy + sh // 2
     if target_id.endswith("]"):
-        x2, y2 = tx + tw // 2, ty + th - 6
+        x2, y2 = tx + tw // 2, ty + th + tip
         c1 = (x1 - 40 if leftwards else x1 + 40, y1)
         c2 = (x2, y2 + 50)
     else:
-        x2 = tx + tw - 6 if leftwards or tx >= sx else tx + 6
+        from_right = leftwards or tx >= sx
+        x2 = tx + tw + tip if from_right else tx - tip
         y2 = ty + th // 2
         pull = max(40, abs(x1 - x2) // 3)
         c1 = (x1 - pull if leftwards else x1 + pull, y1)
-        c2 = (x2 + pull if x2 > tx + tw // 2 else x2 - pull, y2)
+        c2 = (x2 + pull if from_right else x2 - pull, y2)
     return ('<path class="arrow" data-from=%s data-to=%s d="M%d %d C%d %d '
             '%d %d %d %d" fill="none" stroke="#1a4f8b" stroke-width="3" '
             'marker-end="url(#head)"/>' % (
@@ -347,7 +481,7 @@ def marks_of(run, step, frames, before):
 def cell_values(frames):
     """The text of every cell of the frames, by cell id."""
     out = {}
-    for label, _, _, values in frames:
+    for label, _, _, values, *_ in frames:
         for name, value in values:
             if not value.get("absent"):
                 for suffix, _, part in leaves(value):

@@ -4,7 +4,9 @@ line that ran, with the locals after it."""
 import gdb
 
 import model
+import memcheck
 from accesses import Watches
+from heap import Heap
 from memory import Held, Memory, Watched
 from objects import live_objects
 from values import POINTERS, REFERENCES, Reader, read_local, strip, \
@@ -28,6 +30,7 @@ class Call:
         self.last_pc = None
         self.snapshot = None
         self.globals_snapshot = None
+        self.heap_snapshot = []
         self.first = True
         self.args = []
         self.pointers = []  # (name, address, pointee type) on entry
@@ -69,7 +72,7 @@ class Finish(gdb.FinishBreakpoint):
 
 
 class Run:
-    def __init__(self, program, steps, pictures):
+    def __init__(self, program, steps, pictures, errors=None):
         self.program = program
         self.steps = steps
         self.pictures = pictures
@@ -80,6 +83,9 @@ class Run:
         self.watched = Watched()
         self.pending = []  # what stop handlers noted, for the loop
         self.watches = Watches(self)
+        self.heap = Heap(program, self)
+        self.log = errors  # memcheck's errors as it reports them
+        self.errors = []
         self.end = None
         self.exit_call = None
         self.in_syscall = False
@@ -103,7 +109,8 @@ class Run:
         """The reader of this stop, naming pointers by the live objects."""
         if self.look["reader"] is None:
             self.look["reader"] = Reader(
-                live_objects(self.program, self.stack), self.memory())
+                live_objects(self.program, self.stack, self.heap),
+                self.memory(), self.heap)
         return self.look["reader"]
 
     def reader_without(self, call):
@@ -112,8 +119,8 @@ class Run:
         saved = self.stack
         self.stack = [c for c in saved if c is not call]
         try:
-            return Reader(live_objects(self.program, self.stack),
-                          self.memory())
+            return Reader(live_objects(self.program, self.stack, self.heap),
+                          self.memory(), self.heap)
         finally:
             self.stack = saved
 
@@ -206,6 +213,7 @@ class Run:
         if call.current is not None:
             call.current["values"] = call.snapshot
             call.current["globals"] = call.globals_snapshot
+            call.current["heap"] = call.heap_snapshot
             call.current = None
         self.watches.forget(call)
         if call.finish is not None and call.finish.is_valid():
@@ -228,6 +236,11 @@ class Run:
         call.returned = True
         call.return_values = self.pointees(call)
         self.close(call)
+
+    def unwatch_all(self):
+        """Before the program's end: memcheck's leak check does not look
+        into watched memory, and would take what it points at for lost."""
+        self.watches.drop(list(self.watches.watches))
 
     @staticmethod
     def note_pointers(call, frame):
@@ -270,11 +283,16 @@ class Run:
 
     # -- events
 
-    def current_step(self):
+    def current_row(self):
+        """The row that is running."""
         for call in reversed(self.stack):
             if call.current is not None:
-                return call.current["step"]
+                return call.current
         return None
+
+    def current_step(self):
+        row = self.current_row()
+        return row["step"] if row else None
 
     def note_callers(self):
         """For the pictures: what the callers of the last row's frame held
@@ -327,9 +345,14 @@ class Run:
             views.append((current["line"], current["pc"], True))
         snapshots = self.snapshots(call, views)
         globals_now = self.globals_now() if self.program.globals else []
+        # Last, once every pointer read has typed the blocks it names.
+        heap_now = self.heap.values(
+            self.reader(), current["step"] if current else None) \
+            if self.heap.blocks else []
         if current is not None:
             current["values"] = snapshots[1]
             current["globals"] = globals_now
+            current["heap"] = heap_now
         if call.first:
             call.first = False
             call.args = [(col["name"], snapshots[0][i])
@@ -337,9 +360,9 @@ class Run:
                          if col["sym"].is_argument]
             self.note_pointers(call, frame)
             call.entry_values = self.pointees(call)
-        self.new_row(call, line, pc, snapshots[0], globals_now)
+        self.new_row(call, line, pc, snapshots[0], globals_now, heap_now)
 
-    def new_row(self, call, line, pc, values, globals_now):
+    def new_row(self, call, line, pc, values, globals_now, heap_now):
         if self.rows >= self.steps:
             self.end = {"how": "cap", "rows": self.rows}
             call.current = None
@@ -349,7 +372,7 @@ class Run:
         step = "%d" % call.numbering["rows under"] if call.step is None \
             else "%s.%d" % (call.step, call.numbering["rows under"])
         row = {"step": step, "line": line, "pc": pc, "values": values,
-               "globals": globals_now, "rows under": 0,
+               "globals": globals_now, "heap": heap_now, "rows under": 0,
                "frame": call.label(self.stack)}
         call.rows.append(row)
         self.last_row, self.last_call = row, call
@@ -357,9 +380,38 @@ class Run:
         call.last_pc = pc
         call.snapshot = values
         call.globals_snapshot = globals_now
+        # Kept for a last row, whose frame goes before it can be read
+        # again: what the row before it freed is gone by then.
+        call.heap_snapshot = [e for e in heap_now if len(e) == 2]
+
+
+    def memory_errors(self):
+        """memcheck stopped the program at an error: each it reported since,
+        at the row that was running, with the block it was about."""
+        if self.log is None:
+            return False
+        step = self.current_step()
+        frame = gdb.newest_frame()
+        new = self.log.new_errors()
+        for error in new:
+            if error["kind"] in memcheck.LEAKS:
+                continue
+            line = memcheck.own_line(error["stack"], self.program.filename)
+            near = memcheck.block_start(error)
+            block = self.heap.block_at(near[0]) if near else None
+            self.errors.append({
+                "step": step, "line": line or frame.find_sal().line or None,
+                "kind": error["kind"], "what": error["what"],
+                "size": memcheck.access_size(error),
+                "block": block.index if block else None,
+                "relation": near[1] if near else None,
+                "offset": near[2] if near else None,
+                "freed": bool(near and near[4]),
+                "address": memcheck.stray_address(error),
+                "aux": [text for text, _ in error["aux"]]})
+        return bool(new)
 
 
 def visible(sym, block, line, pc, after):
     return block.start <= pc < block.end and \
         (sym.is_argument or sym.line < line or sym.line == line and after)
-

@@ -1,6 +1,7 @@
 """The recorder's session with gdb: its settings, the connection to
 valgrind's gdbserver, the breakpoints, the loop over the program's stops,
-and the clock that ends a run that takes too long."""
+the clock that ends a run that takes too long, and the rows so far for
+the command to show."""
 import os
 import signal
 import threading
@@ -8,6 +9,7 @@ import time
 
 import gdb
 
+import memcheck
 import model
 from literals import signed
 from program import Program, Refused
@@ -73,6 +75,25 @@ class Clock:
             time.sleep(0.1)
 
 
+class Progress:
+    """The rows so far, in a file that the command reads while it waits;
+    written a few times a second at most, whole, as the command may read
+    it at any time."""
+
+    def __init__(self, path):
+        self.path = path
+        self.last = 0.0
+
+    def note(self, rows):
+        now = time.monotonic()
+        if self.path is None or now - self.last < 0.2:
+            return
+        self.last = now
+        with open(self.path + ".new", "w") as f:
+            f.write("%d\n" % rows)
+        os.replace(self.path + ".new", self.path)
+
+
 def trace(config):
     """Runs the program to its end, or the cap or the clock's, and gives
     the model of what it did."""
@@ -83,13 +104,14 @@ def trace(config):
         raise Refused("could not start under valgrind: %s" % error)
     program = Program()
     points = Breakpoints(program)
-    run = Run(program, config.steps, config.pictures)
+    run = Run(program, config.steps, config.pictures,
+              memcheck.Log(config.xml) if config.xml else None)
     stop = {}
     gdb.events.stop.connect(lambda event: stop.update(event=event))
     gdb.events.exited.connect(lambda event: stop.update(exit=event))
     clock = Clock(config.timeout)
     try:
-        loop(run, points, clock, stop)
+        loop(run, points, clock, stop, Progress(config.progress))
     except KeyboardInterrupt:
         # Or as a quit, when it came as the program stopped.
         if not clock.expired.is_set():
@@ -100,6 +122,7 @@ def trace(config):
     if not run.calls:
         raise Refused("never reached main")
     ended(run)
+    run.end["errors"] = len(run.errors)
     try:
         gdb.execute("kill", to_string=True)
     except gdb.error:
@@ -107,7 +130,7 @@ def trace(config):
     return model_of(program, run)
 
 
-def loop(run, points, clock, stop):
+def loop(run, points, clock, stop, progress):
     while run.end is None and not clock.expired.is_set():
         stop.clear()
         try:
@@ -127,6 +150,7 @@ def loop(run, points, clock, stop):
                 run.end = {"how": "killed"}
             return
         handle(run, points, stop.get("event"))
+        progress.note(run.rows)
 
 
 def handle(run, points, event):
@@ -143,9 +167,14 @@ def handle(run, points, event):
         if points.at_line(event):
             run.line_stop()
         return
+    # memcheck stops the program at each error it reports: a stop of no
+    # kind, a SIGTRAP, or, at the address of a breakpoint, the breakpoint
+    # again, which is then no new run of its line.
+    if run.memory_errors() and isinstance(event, gdb.BreakpointEvent):
+        run.watches.reported_before = gdb.newest_frame().pc()
     if isinstance(event, gdb.SignalEvent):
         if event.stop_signal == "SIGTRAP":
-            return  # memcheck telling of an error of the program
+            return
         frames = run.own_frames()
         where = None
         if frames:
@@ -159,11 +188,14 @@ def handle(run, points, event):
         hit = [b for b in event.breakpoints if b.is_valid()]
         if not hit:
             return
-        if points.write in [b.number for b in hit]:
+        numbers = [b.number for b in hit]
+        # An allocation can return at the start of a line: the block first.
+        heap = run.heap.stopped(numbers)
+        if points.write in numbers:
             write_call(run)
         elif any(b in points.exits for b in hit):
             exit_called(run)
-        else:
+        elif not heap or points.at_line(event):
             run.line_stop()
 
 
@@ -196,6 +228,7 @@ def write_call(run):
 
 def exit_called(run):
     """exit, _exit or _Exit: the status it was given and where."""
+    run.unwatch_all()
     if run.exit_call is not None or run.calls and run.calls[0].returned:
         return  # exit's own _exit, or the exit after main
     frames = run.own_frames()
@@ -235,6 +268,7 @@ def model_of(program, run):
             "returned": call.returned,
             "rows": [{"step": r["step"], "line": r["line"],
                       "values": r["values"], "globals": r.get("globals", []),
+                      "heap": r.get("heap", []),
                       "frame": r["frame"], "callers": r.get("callers", [])}
                      for r in call.rows]})
     functions = {}
@@ -249,6 +283,9 @@ def model_of(program, run):
         "globals": [{"name": s.name, "type": str(s.type)}
                     for s in program.globals],
         "calls": calls,
+        "blocks": run.heap.model(),
+        "blocks_more": run.heap.more,
+        "errors": run.errors,
         "accesses": run.watches.accesses,
         "unwatched": run.watches.unwatched,
         "output": run.output,

@@ -92,9 +92,10 @@ class Reader:
     """Turns bytes into values of the model; a pointer is named by the
     object it points at, among the objects given."""
 
-    def __init__(self, objects, memory):
+    def __init__(self, objects, memory, heap=None):
         self.objects = objects
         self.memory = memory
+        self.heap = heap  # types a block by the first pointer to it
 
     def value(self, t, memory, address):
         t = strip(t)
@@ -116,7 +117,8 @@ class Reader:
         element = t.target()
         length = high - low + 1
         if is_char(strip(element)):
-            data, defined = memory.get(address, min(t.sizeof, STRING_MAX + 1))
+            # The bytes first: only the string's own need be defined.
+            data = memory.bytes_at(address, min(t.sizeof, STRING_MAX + 1))
             end = data.find(b"\0")
             if end >= 0 and memory.get(address, end + 1)[1]:
                 return model.text(string_text(data[:end]))
@@ -237,9 +239,13 @@ class Reader:
         target = strip(t.target())
         if target.code == gdb.TYPE_CODE_FUNC:
             return model.pointer(self.function_name(address))
+        if self.heap is not None:
+            typed = self.heap.type_at(address, target)
+            if typed is not None:
+                self.objects.retype(address, typed)
         found = self.objects.name(address, target)
         if found is not None:
-            return model.pointer(*found)
+            return model.pointer(*found, self.objects.dangles(address))
         if is_byte(target):
             # Most often a string literal, which is no variable's.
             data, _ = self.memory.read(address, 64)

@@ -120,3 +120,143 @@ def bump():
         "output": [],
         "end": {"how": "exit", "status": 3, "main": t("3")},
     }
+
+
+LIST_SOURCE = """#include <stdlib.h>
+struct node {
+    int value;
+    struct node *next;
+};
+int *a;
+struct node *make(int value)
+{
+    struct node *n = malloc(sizeof *n);
+    n->value = value;
+    n->next = NULL;
+    return n;
+}
+int main(void)
+{
+    struct node *head = make(1);
+    head->next = make(2);
+    struct node **link = &head->next;
+    a = calloc(3, sizeof *a);
+    int x = a[3];
+    free(head);
+    head = NULL;
+    link = NULL;
+    return x;
+}""".split("\n")
+
+NULL = {"pointer": "null"}
+UNSET = {"indeterminate": True}
+
+
+def node(value, following):
+    return {"fields": [["value", value], ["next", following]]}
+
+
+def to(name, cell, dangling=False):
+    shown = {"pointer": name, "to": "[heap]/" + cell}
+    if dangling:
+        shown["dangling"] = True
+    return shown
+
+
+def linked_list():
+    """main makes a list of two nodes with make(), points link at the first
+    node's next, callocs an int [3] into the global a, reads a[3], one past
+    its end, frees the first node and leaves the second lost.  The blocks:
+    0 heap9#1 and 1 heap9#2, made at line 9 in make's step 1.1 and 2.1, and
+    2 heap19#1 at line 19.  main's columns are [head, link, x]."""
+    first = to("&heap9#1", "heap9#1")
+    second = to("&heap9#2", "heap9#2")
+    link = to("&heap9#1.next", "heap9#1.next")
+    array = to("&heap19#1[0]", "heap19#1[0]")
+    one = node(t("1"), NULL)
+    two = node(t("2"), NULL)
+    linked = node(t("1"), second)
+    zeros = ints(0, 0, 0)
+
+    # main's rows: step, line, [head, link, x], the global a, the heap.
+    main_rows = [
+        ("1", 16, [first, GONE, GONE], NULL, [[0, one]]),
+        ("2", 17, [first, GONE, GONE], NULL, [[0, linked], [1, two]]),
+        ("3", 18, [first, link, GONE], NULL, [[0, linked], [1, two]]),
+        ("4", 19, [first, link, GONE], array,
+         [[0, linked], [1, two], [2, zeros]]),
+        ("5", 20, [first, link, t("0")], array,
+         [[0, linked], [1, two], [2, zeros]]),
+        ("6", 21, [to("&heap9#1", "heap9#1", True),
+                   to("&heap9#1.next", "heap9#1.next", True), t("0")],
+         array, [[0, linked, True], [1, two], [2, zeros]]),
+        ("7", 22, [NULL, to("&heap9#1.next", "heap9#1.next", True), t("0")],
+         array, [[1, two], [2, zeros]]),
+        ("8", 23, [NULL, NULL, t("0")], array, [[1, two], [2, zeros]]),
+        ("9", 24, [NULL, NULL, t("0")], array, [[1, two], [2, zeros]]),
+        ("10", 25, [NULL, NULL, t("0")], array, [[1, two], [2, zeros]])]
+
+    def make_rows(step, number, n, before, caller):
+        # make(number)'s rows, before: the heap's other blocks.
+        mine = 0 if step == "1" else 1
+        made = to("&heap9#%d" % (mine + 1), "heap9#%d" % (mine + 1))
+        values = [node(UNSET, UNSET), node(t(number), UNSET),
+                  node(t(number), NULL), node(t(number), NULL),
+                  node(t(number), NULL)]
+        return [{"step": "%s.%d" % (step, k + 1), "line": 9 + k,
+                 "frame": "make", "values": [t(number), made],
+                 "globals": [NULL], "heap": before + [[mine, v]],
+                 "callers": [[0, "main", n, caller]]}
+                for k, v in enumerate(values)]
+
+    def block(name, line, step, size, how, kind, freed=None, leak=None):
+        return {"name": name, "line": line, "step": step, "size": size,
+                "how": how, "type": kind, "freed": freed,
+                "freed_line": 21 if freed else None,
+                "freed_how": "free" if freed else None, "leak": leak}
+    return {
+        "version": 1,
+        "source": {"filename": "list.c", "compdir": "/src"},
+        "functions": {
+            "main": {"name": "main", "columns": [
+                {"name": "head", "type": "struct node *"},
+                {"name": "link", "type": "struct node **"},
+                {"name": "x", "type": "int"}]},
+            "make": {"name": "make", "columns": [
+                {"name": "value", "type": "int"},
+                {"name": "n", "type": "struct node *"}]}},
+        "globals": [{"name": "a", "type": "int *"}],
+        "calls": [
+            {"function": "main", "step": None, "args": [], "entry": [],
+             "return": [], "result": t("0"), "returned": True,
+             "rows": [{"step": step, "line": line, "frame": "main",
+                       "values": values, "globals": [a], "heap": heap,
+                       "callers": []}
+                      for step, line, values, a, heap in main_rows]},
+            {"function": "make", "step": "1", "args": [["value", t("1")]],
+             "entry": [], "return": [], "result": first, "returned": True,
+             "rows": make_rows("1", "1", 16, [], [GONE, GONE, GONE])},
+            {"function": "make", "step": "2", "args": [["value", t("2")]],
+             "entry": [], "return": [], "result": second, "returned": True,
+             "rows": make_rows("2", "2", 17, [[0, one]],
+                               [first, GONE, GONE])}],
+        "accesses": [],
+        "unwatched": [],
+        "output": [],
+        "blocks": [
+            block("heap9#1", 9, "1.1", 16, "malloc", "struct node",
+                  freed="6"),
+            block("heap9#2", 9, "2.1", 16, "malloc", "struct node",
+                  leak="definitely lost"),
+            block("heap19#1", 19, "4", 12, "calloc", "int [3]",
+                  leak="still reachable")],
+        "blocks_more": 0,
+        "errors": [
+            {"step": "5", "line": 20, "kind": "InvalidRead",
+             "what": "Invalid read of size 4", "size": 4, "block": 2,
+             "relation": "after", "offset": 0, "freed": False,
+             "address": None,
+             "aux": ["Address 0x4a8b0ac is 0 bytes after a block of size "
+                     "12 alloc'd"]}],
+        "end": {"how": "exit", "status": 0, "main": t("0"), "errors": 1},
+    }

@@ -1,5 +1,7 @@
 """The trace as Markdown: code spans that hold any text, values as text,
-output escaped, how a run ended, and a whole trace of a small model."""
+output escaped, how a run ended, and a whole trace of a small model; the
+heap's blocks, their values after each step and memcheck's errors, of a
+list of two nodes."""
 import copy
 import os
 import re
@@ -7,9 +9,11 @@ import sys
 import unittest
 
 sys.dont_write_bytecode = True  # leave no cache in trace/
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                "..", "..", "trace"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "trace"))
+sys.path.insert(0, HERE)
 import markdown  # noqa: E402
+import runs  # noqa: E402
 
 
 def t(text):
@@ -397,6 +401,278 @@ class Escaping(unittest.TestCase):
         for name, want in cases:
             with self.subTest(name):
                 self.assertEqual(markdown.heading(name), want)
+
+
+class Heap(unittest.TestCase):
+    """The list of two nodes of runs.linked_list: the first freed, the
+    second lost, and an array read one past its end."""
+
+    def setUp(self):
+        self.run = runs.linked_list()
+        self.sections = sections(markdown.render(self.run, "list",
+                                                 runs.LIST_SOURCE))
+
+    def test_headings(self):
+        # After the globals' values, before the accesses.
+        self.assertEqual(list(self.sections), [
+            "# list", "## Locals of main", "## Locals of make", "## Globals",
+            "## Steps of main", "## Calls",
+            "### Step 1: `make(value = 1)`", "### Step 2: `make(value = 2)`",
+            "## Globals after each step", "## Heap blocks",
+            "## Heap after each step", "## Memory errors",
+            "## Accesses to array elements", "## End"])
+
+    def test_blocks(self):
+        self.assertEqual(self.sections["## Heap blocks"], [
+            "| block | type | bytes | allocated | freed | at the end |",
+            "|---|---|---:|---|---|---|",
+            "| `heap9#1` | `struct node` | 16 | step 1.1, line 9, malloc | "
+            "step 6, line 21, free | - |",
+            "| `heap9#2` | `struct node` | 16 | step 2.1, line 9, malloc | "
+            "- | definitely lost |",
+            "| `heap19#1` | `int [3]` | 12 | step 4, line 19, calloc | - | "
+            "still reachable |"])
+
+    def test_heap_after_each_step(self):
+        unset = "`{value = ?, next = ?}`"
+        one = "`{value = 1, next = null}`"
+        linked = "`{value = 1, next = &heap9#2}`"
+        two = "`{value = 2, next = null}`"
+        zeros = "`{0, 0, 0}`"
+        want = [("1", one, "-", "-"),
+                ("1.1", unset, "-", "-"),
+                ("1.2", "`{value = 1, next = ?}`", "-", "-"),
+                ("1.3", one, "-", "-"),
+                ("1.4", one, "-", "-"),
+                ("1.5", one, "-", "-"),
+                ("2", linked, two, "-"),
+                ("2.1", one, unset, "-"),
+                ("2.2", one, "`{value = 2, next = ?}`", "-"),
+                ("2.3", one, two, "-"),
+                ("2.4", one, two, "-"),
+                ("2.5", one, two, "-"),
+                ("3", linked, two, "-"),
+                ("4", linked, two, zeros),
+                ("5", linked, two, zeros),
+                ("6", "freed", two, zeros),
+                ("7", "-", two, zeros),
+                ("8", "-", two, zeros),
+                ("9", "-", two, zeros),
+                ("10", "-", two, zeros)]
+        self.assertEqual(self.sections["## Heap after each step"], [
+            "| step | heap9#1 | heap9#2 | heap19#1 |",
+            "|---:|---|---|---|"] + ["| %s |" % " | ".join(r) for r in want])
+
+    def test_errors(self):
+        self.assertEqual(self.sections["## Memory errors"], [
+            "| step | line | code | error |",
+            "|---:|---:|---|---|",
+            "| 5 | 20 | `int x = a[3];` | read of 4 bytes just past the end "
+            "of `heap19#1` (12 bytes, allocated at line 19) |"])
+
+    def test_dangling(self):
+        # From the row that freed the block on, every pointer into it.
+        lines = self.sections["## Steps of main"]
+        self.assertEqual(lines[6:9], [
+            "| 5 | 20 | `int x = a[3];` | `&heap9#1` | `&heap9#1.next` | "
+            "`0` |",
+            "| 6 | 21 | `free(head);` | `&heap9#1 (dangling)` | "
+            "`&heap9#1.next (dangling)` | `0` |",
+            "| 7 | 22 | `head = NULL;` | `null` | "
+            "`&heap9#1.next (dangling)` | `0` |"])
+
+    def test_end(self):
+        self.assertEqual(self.sections["## End"], [
+            "main returned 0; exit status 0. memcheck found 1 memory error.",
+            "Not freed: `heap9#2` (definitely lost), `heap19#1` (still "
+            "reachable)."])
+
+    def test_no_leaks_told_of_a_run_that_did_not_end(self):
+        cases = [("cap", {"how": "cap", "rows": 10, "errors": 1},
+                  "Stopped after 10 rows; the program was still running. "
+                  "memcheck found 1 memory error."),
+                 ("timeout", {"how": "timeout", "seconds": 5, "errors": 1},
+                  "Stopped after 5 seconds; the program was still running. "
+                  "memcheck found 1 memory error."),
+                 ("signal", {"how": "signal", "signal": "SIGSEGV",
+                             "where": {"function": "main", "line": 20},
+                             "errors": 1},
+                  "The program was killed by SIGSEGV in main at line 20."),
+                 ("killed", {"how": "killed", "errors": 1},
+                  "The program was killed by a signal.")]
+        for name, end, want in cases:
+            with self.subTest(name):
+                run = runs.linked_list()
+                run["end"] = end
+                for block in run["blocks"]:
+                    block["leak"] = None  # no leak check ran
+                found = sections(markdown.render(run, "list",
+                                                 runs.LIST_SOURCE))
+                self.assertEqual(found["## End"], [want])
+
+    def test_no_leaks_when_every_block_was_freed(self):
+        run = runs.linked_list()
+        for block in run["blocks"]:
+            block.update(freed="9", freed_line=24, freed_how="free",
+                         leak=None)
+        found = sections(markdown.render(run, "list", runs.LIST_SOURCE))
+        self.assertEqual(found["## End"], [
+            "main returned 0; exit status 0. memcheck found 1 memory error."])
+
+
+# The blocks the errors below are about: the list's, then three given back
+# by the wrong function.
+BLOCKS = runs.linked_list()["blocks"] + [
+    {"name": name, "line": line, "step": "12", "size": size, "how": how,
+     "type": kind, "freed": "14", "freed_line": line + 2, "freed_how": back,
+     "leak": None}
+    for name, line, size, how, kind, back in [
+        ("heap30#1", 30, 40, "new[]", "int [10]", "delete"),
+        ("heap40#1", 40, 4, "malloc", "int", "delete"),
+        ("heap41#1", 41, 4, "new", "int", "free")]]
+NOT_STACKED = "Address 0x%x is not stack'd, malloc'd or (recently) free'd"
+
+
+def error(kind, what, size=None, block=None, relation=None, offset=None,
+          freed=False, address=None, aux=()):
+    return {"step": "5", "line": 20, "kind": kind, "what": what,
+            "size": size, "block": block, "relation": relation,
+            "offset": offset, "freed": freed, "address": address,
+            "aux": list(aux)}
+
+
+READ = "Invalid read of size %d"
+WRITE = "Invalid write of size %d"
+AFTER = "Address 0x4a8b0%x is %d bytes after a block of size 12 alloc'd"
+FREE = "Invalid free() / delete / delete[] / realloc()"
+MISMATCH = "Mismatched free() / delete / delete []"
+ARRAY = "(12 bytes, allocated at line 19)"
+
+
+class ErrorText(unittest.TestCase):
+    def test_error_text(self):
+        cases = [
+            ("just past the end",
+             error("InvalidRead", READ % 4, 4, 2, "after", 0,
+                   aux=[AFTER % (0xac, 0)]),
+             "read of 4 bytes just past the end of `heap19#1` " + ARRAY),
+            ("8 bytes past the end",
+             error("InvalidWrite", WRITE % 4, 4, 2, "after", 8,
+                   aux=[AFTER % (0xb4, 8)]),
+             "write of 4 bytes 8 bytes past the end of `heap19#1` " + ARRAY),
+            ("1 byte past the end",
+             error("InvalidWrite", WRITE % 2, 2, 2, "after", 1),
+             "write of 2 bytes 1 byte past the end of `heap19#1` " + ARRAY),
+            ("1 byte before the start",
+             error("InvalidRead", READ % 1, 1, 2, "before", 1),
+             "read of 1 byte 1 byte before the start of `heap19#1` " + ARRAY),
+            ("4 bytes before the start",
+             error("InvalidRead", READ % 4, 4, 2, "before", 4),
+             "read of 4 bytes 4 bytes before the start of `heap19#1` " +
+             ARRAY),
+            ("a read of a freed block",
+             error("InvalidRead", READ % 4, 4, 0, "inside", 0, True),
+             "read of 4 bytes inside `heap9#1`, which was freed at step 6"),
+            ("a write into a freed block",
+             error("InvalidWrite", WRITE % 8, 8, 0, "inside", 8, True),
+             "write of 8 bytes inside `heap9#1`, which was freed at step 6"),
+            ("through null",
+             error("InvalidWrite", WRITE % 4, 4, address=0,
+                   aux=[NOT_STACKED % 0]),
+             "write of 4 bytes through a null pointer (address 0)"),
+            ("a field of a null struct pointer",
+             error("InvalidRead", READ % 8, 8, address=8,
+                   aux=[NOT_STACKED % 8]),
+             "read of 8 bytes through a null pointer (address 8)"),
+            ("a second free",
+             error("InvalidFree", FREE, None, 0, "inside", 0, True),
+             "free of `heap9#1`, which was freed already at step 6"),
+            ("new[] given back with delete",
+             error("MismatchedFree", MISMATCH, None, 3, "inside", 0),
+             "`heap30#1` was allocated with new[] and given back with "
+             "delete"),
+            ("malloc given back with delete",
+             error("MismatchedFree", MISMATCH, None, 4, "inside", 0),
+             "`heap40#1` was allocated with malloc and given back with "
+             "delete"),
+            ("new given back with free",
+             error("MismatchedFree", MISMATCH, None, 5, "inside", 0),
+             "`heap41#1` was allocated with new and given back with free"),
+            ("a branch on an indeterminate value",
+             error("UninitCondition", "Conditional jump or move depends on "
+                   "uninitialised value(s)"),
+             "a branch or a choice depends on an indeterminate value"),
+            ("an indeterminate address",
+             error("UninitValue", "Use of uninitialised value of size 8"),
+             "an indeterminate value is used"),
+            ("a system call",
+             error("SyscallParam", "Syscall param write(buf) points to "
+                   "uninitialised byte(s)"),
+             "a system call was given indeterminate bytes (`Syscall param "
+             "write(buf) points to uninitialised byte(s)`)"),
+            ("memcpy",
+             error("Overlap", "Source and destination overlap in "
+                   "memcpy(0x1ffefffe92, 0x1ffefffe90, 8)"),
+             "the source and the destination of `memcpy` overlap"),
+            ("strcpy",
+             error("Overlap", "Source and destination overlap in "
+                   "strcpy(0x1ffefffe91, 0x1ffefffe90)"),
+             "the source and the destination of `strcpy` overlap"),
+            ("gcc's checked copy",
+             error("Overlap", "Source and destination overlap in "
+                   "__memcpy_chk(0x1ffefffe92, 0x1ffefffe90, 8)"),
+             "the source and the destination of `__memcpy_chk` overlap"),
+        ]
+        for name, found, want in cases:
+            with self.subTest(name):
+                self.assertEqual(markdown.error_text(found, BLOCKS), want)
+
+    def test_plural(self):
+        cases = [(1, "byte", "1 byte"), (0, "byte", "0 bytes"),
+                 (2, "byte", "2 bytes"), (12, "block", "12 blocks")]
+        for n, noun, want in cases:
+            with self.subTest(n=n, noun=noun):
+                self.assertEqual(markdown.plural(n, noun), want)
+
+    def test_dangling_text(self):
+        cases = [({"pointer": "&heap18#1[0]", "to": "[heap]/heap18#1[0]",
+                   "dangling": True}, "&heap18#1[0] (dangling)"),
+                 ({"pointer": "&heap18#1[0]", "to": "[heap]/heap18#1[0]"},
+                  "&heap18#1[0]"),
+                 ({"fields": [["next", {"pointer": "&heap13#2",
+                                        "to": "[heap]/heap13#2",
+                                        "dangling": True}]]},
+                  "{next = &heap13#2 (dangling)}")]
+        for value, want in cases:
+            with self.subTest(want):
+                self.assertEqual(markdown.text(value), want)
+
+    def test_memcheck_count(self):
+        cases = [
+            ("one", {"how": "exit", "status": 0, "main": t("0"),
+                     "errors": 1},
+             "main returned 0; exit status 0. memcheck found 1 memory "
+             "error."),
+            ("two", {"how": "exit", "status": 1,
+                     "exit_call": {"status": 1, "function": "main",
+                                   "line": 9, "step": "4"}, "errors": 2},
+             "The program called exit(1) in main at line 9; exit status 1. "
+             "memcheck found 2 memory errors."),
+            ("none", {"how": "exit", "status": 0, "main": t("0"),
+                      "errors": 0},
+             "main returned 0; exit status 0."),
+            ("cut by the cap", {"how": "cap", "rows": 500, "errors": 3},
+             "Stopped after 500 rows; the program was still running. "
+             "memcheck found 3 memory errors."),
+            ("killed by the fault it found",
+             {"how": "signal", "signal": "SIGSEGV", "where": None,
+              "errors": 1},
+             "The program was killed by SIGSEGV."),
+            ("killed", {"how": "killed", "errors": 2},
+             "The program was killed by a signal.")]
+        for name, end, want in cases:
+            with self.subTest(name):
+                self.assertEqual(markdown.ending(end), want)
 
 
 if __name__ == "__main__":

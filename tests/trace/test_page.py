@@ -1,6 +1,7 @@
 """The page of every step: one section a row, only the first shown, and
 nothing of the program read as markup."""
 import os
+import re
 import sys
 import unittest
 from html.parser import HTMLParser
@@ -112,19 +113,69 @@ class Walk(unittest.TestCase):
             with self.subTest(step=step):
                 section = self.section(step)
                 (h2,) = section.all("h2")
-                self.assertEqual(h2.text(), "Step %s: main, line %d"
+                self.assertEqual(h2.text(), "Step %s: main, after line %d"
                                  % (step, line))
                 (svg,) = section.all("svg")
                 self.assertEqual(svg.attrs["data-step"], step)
 
-    def test_source_with_the_line_marked(self):
-        for step, line in [("1", 3), ("7", 9)]:
-            with self.subTest(step=step):
-                spans = [s for s in self.section(step).all("span")
-                         if "line" in s.classes()]
-                self.assertEqual([s.text() for s in spans], runs.WALK_SOURCE)
-                self.assertEqual([s.attrs["data-line"] for s in spans
-                                  if "current" in s.classes()], [str(line)])
+    def test_source_once_marked_for_the_first_step(self):
+        (pre,) = [p for p in self.tree.root.all("pre")
+                  if "source" in p.classes()]
+        spans = [s for s in pre.all("span") if "line" in s.classes()]
+        self.assertEqual([s.text() for s in spans], runs.WALK_SOURCE)
+        self.assertEqual([s.attrs["data-line"] for s in spans],
+                         [str(n) for n in range(1, 12)])
+        for section in self.sections:
+            self.assertEqual(list(section.all("pre")), [])
+        # Without the script: step 1 ran line 3, and line 4 runs next.
+        self.assertEqual({kind: [s.attrs["data-line"] for s in spans
+                                 if kind in s.classes()]
+                          for kind in ("ran", "next", "caller")},
+                         {"ran": ["3"], "next": ["4"], "caller": []})
+
+    def test_each_step_names_its_lines(self):
+        # The line that ran, the next row's line, none after the last.
+        lines = [3, 4, 5, 6, 7, 8, 9, 10]
+        for k, section in enumerate(self.sections):
+            with self.subTest(step=section.attrs["data-step"]):
+                self.assertEqual(section.attrs["data-ran"], str(lines[k]))
+                self.assertEqual(section.attrs["data-next"],
+                                 str(lines[k + 1]) if k < 7 else "")
+                self.assertEqual(section.attrs["data-callers"], "")
+
+    def test_the_end(self):
+        (banner,) = self.tree.root.all("p", id="ending")
+        self.assertEqual(banner.text(), "How the run ended: main returned 4; "
+                         "exit status 4.")
+        ended = [s.attrs["data-step"] for s in self.sections
+                 if any("ended" in p.classes() for p in s.all("p"))]
+        self.assertEqual(ended, ["8"])
+        (p,) = [p for p in self.section("8").all("p")
+                if "ended" in p.classes()]
+        self.assertIn("main returned 4; exit status 4.", p.text())
+
+    def test_legend(self):
+        (legend,) = [u for u in self.tree.root.all("ul")
+                     if "legend" in u.classes()]
+        items = {li.attrs["data-key"]: li for li in legend.all("li")}
+        self.assertEqual(sorted(items), sorted(
+            ["ran", "next", "caller", "changed", "read", "indeterminate",
+             "dangling", "ghost"]))
+        for kind in ("ran", "next", "caller"):
+            with self.subTest(kind=kind):
+                (sample,) = items[kind].all("span")
+                self.assertIn(kind, sample.classes())
+        # The pictures' own cells: their classes and their text.
+        want = {"changed": (["changed"], "7"), "read": (["read"], "5"),
+                "indeterminate": ([], "?"), "dangling": (["dangling"], None),
+                "ghost": (["ghost"], "")}
+        for key, (marks, shown) in want.items():
+            with self.subTest(key=key):
+                (g,) = items[key].all("g")
+                self.assertEqual([c for c in g.classes() if c != "cell"],
+                                 marks)
+                if shown is not None:
+                    self.assertEqual(g.text(), shown)
 
     def test_row(self):
         cases = {"1": ["1", "3", "int tab[3] = {4, 5, 6};", "{4, 5, 6}",
@@ -139,16 +190,29 @@ class Walk(unittest.TestCase):
                                   "s"])
                 self.assertEqual([td.text() for td in table.all("td")], want)
 
-    def test_output_so_far(self):
-        first = "<b>hi</b>\n"
-        both = first + "& more\n"
-        want = {"1": "", "3": "", "4": first, "5": first, "6": both,
-                "8": both}
-        for step, written in want.items():
-            with self.subTest(step=step):
-                (pre,) = [p for p in self.section(step).all("pre")
-                          if "output" in p.classes()]
-                self.assertEqual(pre.text(), written)
+    def test_output_once_and_how_much_each_step_shows(self):
+        (pre,) = [p for p in self.tree.root.all("pre")
+                  if "output" in p.classes()]
+        # The parser drops the line break that follows <pre>.
+        self.assertEqual(pre.text(), "\n<b>hi</b>\n& more\n")
+        self.assertEqual([s.attrs["data-written"] for s in self.sections],
+                         ["0", "0", "0", "10", "10", "17", "17", "17"])
+
+    def test_each_picture_draws_its_own_arrowheads(self):
+        # A marker in a hidden section draws nowhere, and an id names the
+        # first element that has it: each picture needs its own.
+        ids = re.findall(r'<marker id="([^"]+)"', self.html)
+        self.assertEqual(len(ids), len(set(ids)))
+        for section in self.sections:
+            (svg,) = section.all("svg")
+            mine = {m.attrs["id"] for m in svg.all("marker")}
+            used = {re.fullmatch(r"url\(#(.+)\)", p.attrs["marker-end"])
+                    .group(1) for p in svg.all("path")
+                    if "marker-end" in p.attrs}
+            with self.subTest(step=section.attrs["data-step"]):
+                self.assertTrue(used <= mine, (used, mine))
+                if section.attrs["data-step"] not in ("1", "2"):
+                    self.assertTrue(used)  # p's arrow
 
     def test_program_text_is_text(self):
         # Only the page's own script, and no markup from the program.
@@ -166,6 +230,15 @@ class Walk(unittest.TestCase):
 
 
 class Calls(unittest.TestCase):
+    def test_callers_and_next_lines(self):
+        tree = parse(build(runs.bump(), runs.BUMP_SOURCE, "bump"))
+        got = [(s.attrs["data-step"], s.attrs["data-ran"],
+                s.attrs["data-next"], s.attrs["data-callers"])
+               for s in tree.root.all("section")]
+        # main's line 9 calls bump, lines 4 and 5, and is done after.
+        self.assertEqual(got, [("1", "8", "4", ""), ("2.1", "4", "5", "9"),
+                               ("2.2", "5", "9", "9"), ("2", "9", "", "")])
+
     def test_sections_as_the_rows_finished(self):
         tree = parse(build(runs.bump(), runs.BUMP_SOURCE, "bump"))
         self.assertEqual(tree.errors, [])
@@ -173,10 +246,106 @@ class Calls(unittest.TestCase):
         self.assertEqual([s.attrs["data-step"] for s in sections],
                          ["1", "2.1", "2.2", "2"])
         self.assertEqual([next(s.all("h2")).text() for s in sections],
-                         ["Step 1: main, line 8", "Step 2.1: bump, line 4",
-                          "Step 2.2: bump, line 5", "Step 2: main, line 9"])
+                         ["Step 1: main, after line 8",
+                          "Step 2.1: bump, after line 4",
+                          "Step 2.2: bump, after line 5",
+                          "Step 2: main, after line 9"])
         self.assertEqual(["hidden" in s.attrs for s in sections],
                          [False, True, True, True])
+
+
+
+def output(*entries):
+    return [{"step": step, "stream": "stdout", "data": data}
+            for step, data in entries]
+
+
+class Written(unittest.TestCase):
+    """How many characters of the output each step shows, for the steps
+    1, 2.1, 2.2, 2: bump's rows finish before main's row 2."""
+    STEPS = ["1", "2.1", "2.2", "2"]
+
+    def counts(self, *entries):
+        run = {"output": output(*entries)}
+        return page.written_by_step(run, self.STEPS)
+
+    def test_from_its_own_step_on(self):
+        self.assertEqual(self.counts(("1", "ab"), ("2.2", "c")),
+                         ("abc", [2, 2, 3, 3]))
+
+    def test_written_before_a_later_entry_shows_with_it(self):
+        # main's line 9 wrote "a" before it called bump, which wrote "b".
+        self.assertEqual(self.counts(("2", "a"), ("2.1", "b")),
+                         ("ab", [0, 2, 2, 2]))
+        self.assertEqual(self.counts(("2.2", "b"), ("2", "a")),
+                         ("ba", [0, 0, 1, 2]))
+
+    def test_written_with_no_row_running(self):
+        # Before main's first row, or after its last: exit's flush.
+        self.assertEqual(self.counts((None, "x"), ("1", "y")),
+                         ("xy", [2, 2, 2, 2]))
+        self.assertEqual(self.counts(("1", "y"), (None, "z")),
+                         ("yz", [1, 1, 1, 2]))
+        self.assertEqual(self.counts((None, "z")), ("z", [0, 0, 0, 1]))
+
+    def test_no_rows(self):
+        self.assertEqual(page.written_by_step(
+            {"output": output((None, "z"))}, []), ("z", []))
+
+
+class Text(unittest.TestCase):
+    def test_kept_character_for_character(self):
+        # A parser turns a raw CR into LF and drops a raw NUL.
+        got = page.text("a\r\nb\0<c>&")
+        self.assertNotIn("\r", got)
+        self.assertNotIn("\0", got)
+        self.assertEqual(got, "a&#13;\nb&#0;&lt;c&gt;&amp;")
+        self.assertEqual(page.attribute('"\r'), "&quot;&#13;")
+
+    def test_output_in_the_page(self):
+        run = runs.walk()
+        run["output"] = output(("2", "\n\r\n\0x"))
+        tree = parse(build(run, runs.WALK_SOURCE, "walk"))
+        (pre,) = [p for p in tree.root.all("pre") if "output" in p.classes()]
+        self.assertEqual(pre.text(), "\n\n\r\n\ufffdx")
+        self.assertEqual([s.attrs["data-written"]
+                          for s in tree.root.all("section")][:3],
+                         ["0", "5", "5"])
+
+
+class Ending(unittest.TestCase):
+    def test_words(self):
+        cases = [
+            ({"how": "exit", "status": 0, "main": {"text": "0"}},
+             "main returned 0; exit status 0."),
+            ({"how": "signal", "signal": "SIGSEGV",
+              "where": {"function": "main", "line": 7}},
+             "The program was killed by SIGSEGV in main at line 7."),
+            ({"how": "cap", "rows": 2000},
+             "Stopped after 2000 rows; the program was still running. "
+             "The step cap stopped it; --steps raises it."),
+            ({"how": "timeout", "seconds": 10},
+             "Stopped after 10 seconds; the program was still running. "
+             "The timeout stopped it; --timeout raises it."),
+            ({"how": "exit", "status": 3, "exit_call": {
+                "status": 3, "function": "main", "line": 4, "step": "2"}},
+             "The program called exit(3) in main at line 4; exit status 3.")]
+        for end, want in cases:
+            with self.subTest(how=end["how"]):
+                self.assertEqual(page.ending(end), want)
+                run = runs.walk()
+                run["end"] = end
+                tree = parse(build(run, runs.WALK_SOURCE, "walk"))
+                (banner,) = tree.root.all("p", id="ending")
+                self.assertEqual(banner.text(), "How the run ended: " + want)
+
+    def test_no_rows(self):
+        run = runs.walk()
+        run["calls"][0]["rows"] = []
+        run["accesses"] = []
+        tree = parse(build(run, runs.WALK_SOURCE, "walk"))
+        self.assertEqual(tree.errors, [])
+        self.assertEqual(list(tree.root.all("section")), [])
 
 
 if __name__ == "__main__":

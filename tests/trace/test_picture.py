@@ -1,5 +1,5 @@
 """The pictures of memory, one SVG a step, of small models written by
-hand."""
+hand; the heap's blocks as boxes in a column of their own."""
 import os
 import re
 import sys
@@ -44,6 +44,28 @@ def classes(group):
 def inside(x, y, rect):
     rx, ry, rw, rh = rect
     return rx <= x <= rx + rw and ry <= y <= ry + rh
+
+
+def tip(root, path):
+    """Where an arrow's head ends: past the path's end, along its last
+    direction, by the marker's reach beyond its reference point."""
+    marker = root.find(".//%smarker" % SVG)
+    vx, _, vw, _ = map(float, marker.get("viewBox").split())
+    scale = float(marker.get("markerWidth")) * \
+        float(path.get("stroke-width")) / vw
+    reach = (vx + vw - float(marker.get("refX"))) * scale
+    numbers = [int(n) for n in re.findall(r"-?\d+", path.get("d"))]
+    (cx, cy), (x, y) = numbers[-4:-2], numbers[-2:]
+    length = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+    return x + (x - cx) / length * reach, y + (y - cy) / length * reach
+
+
+def on_edge(x, y, rect, slack=1):
+    """On the rectangle's outline, within slack."""
+    rx, ry, rw, rh = rect
+    near = min(abs(x - rx), abs(x - rx - rw), abs(y - ry), abs(y - ry - rh))
+    return rx - slack <= x <= rx + rw + slack and \
+        ry - slack <= y <= ry + rh + slack and near <= slack
 
 
 class Walk(unittest.TestCase):
@@ -145,8 +167,11 @@ class Walk(unittest.TestCase):
                 numbers = [int(n) for n in
                            re.findall(r"-?\d+", path.get("d"))]
                 self.assertTrue(inside(*numbers[:2], box(found["main/p"])))
-                self.assertTrue(inside(*numbers[-2:],
-                                       box(found["main/tab[1]"])))
+                # Its head ends on the element's lower edge, mid-way.
+                x, y = tip(root, path)
+                cx, cy, cw, ch = box(found["main/tab[1]"])
+                self.assertLessEqual(abs(y - (cy + ch)), 1)
+                self.assertLess(abs(x - (cx + cw / 2)), cw / 4)
 
     def test_marks(self):
         # step: {cell: its marks}; every other cell has none.
@@ -240,8 +265,8 @@ class Callers(unittest.TestCase):
         self.assertEqual((path.get("data-from"), path.get("data-to")),
                          ("bump/q", "main/tab[1]"))
         found = dict(cells(self.svg["2.1"]))
-        numbers = [int(n) for n in re.findall(r"-?\d+", path.get("d"))]
-        self.assertTrue(inside(*numbers[-2:], box(found["main/tab[1]"])))
+        self.assertTrue(on_edge(*tip(self.svg["2.1"], path),
+                                box(found["main/tab[1]"])))
 
     def test_marks(self):
         # A frame new in the step is not a change; a caller's cell is.
@@ -256,6 +281,350 @@ class Callers(unittest.TestCase):
     def test_globals_frame(self):
         found = dict(cells(self.svg["2.1"]))
         self.assertEqual(found["::/calls"].get("data-value"), "0")
+
+
+PEEK_SOURCE = """struct none {};
+int peek(int *p)
+{
+    return *p;
+}
+int main(void)
+{
+    int n = 3;
+    std::vector<int> v;
+    none f;
+    int *q = &n;
+    int *d = gone();
+    v.push_back(peek(q));
+    return 0;
+}""".split("\n")
+
+
+def peek():
+    """Pointers to a scalar, from its own frame and from a callee; an empty
+    vector and an empty struct; a dangling pointer: [n, v, f, q, d]."""
+    to_n = {"pointer": "&n", "to": "main/n"}
+    dangling = {"pointer": "&blk[0]", "to": "[heap]/blk[0]",
+                "dangling": True}
+
+    def main_values(v):
+        return [runs.t("3"), v, {"fields": []}, to_n, dangling]
+    empty, one = {"elements": []}, runs.ints(3)
+    return {
+        "version": 1, "source": {"filename": "peek.cpp", "compdir": "/src"},
+        "functions": {
+            "main": {"name": "main", "columns": [
+                {"name": "n", "type": "int"},
+                {"name": "v", "type": "std::vector<int>"},
+                {"name": "f", "type": "none"},
+                {"name": "q", "type": "int *"},
+                {"name": "d", "type": "int *"}]},
+            "peek": {"name": "peek", "columns": [
+                {"name": "p", "type": "int *"}]}},
+        "globals": [],
+        "calls": [
+            {"function": "main", "step": None, "args": [], "entry": [],
+             "return": [], "result": runs.t("0"), "returned": True, "rows": [
+                 {"step": "1", "line": 12, "frame": "main",
+                  "values": main_values(empty), "globals": [],
+                  "callers": []},
+                 {"step": "2", "line": 13, "frame": "main",
+                  "values": main_values(one), "globals": [],
+                  "callers": []}]},
+            {"function": "peek", "step": "2", "args": [["p", to_n]],
+             "entry": [], "return": [], "result": runs.t("3"),
+             "returned": True, "rows": [
+                 {"step": "2.1", "line": 5, "frame": "peek",
+                  "values": [to_n], "globals": [],
+                  "callers": [[0, "main", 13, main_values(empty)]]}]}],
+        "accesses": [], "unwatched": [], "output": [],
+        "end": {"how": "exit", "status": 0, "main": runs.t("0")},
+    }
+
+
+class Peek(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.svg, cls.order = drawn(peek(), PEEK_SOURCE)
+
+    def arrow_tip(self, step, source, target):
+        root = self.svg[step]
+        (path,) = [p for p in root.iter(SVG + "path")
+                   if p.get("class") == "arrow" and
+                   p.get("data-from") == source]
+        self.assertEqual(path.get("data-to"), target)
+        return tip(root, path)
+
+    def test_arrow_to_a_scalar_ends_on_its_right_edge(self):
+        # The name is left of a scalar: the arrow comes in from the right.
+        for step, source in (("1", "main/q"), ("2.1", "peek/p")):
+            with self.subTest(step=step):
+                x, y, w, h = box(dict(cells(self.svg[step]))["main/n"])
+                tx, ty = self.arrow_tip(step, source, "main/n")
+                self.assertLessEqual(abs(tx - (x + w)), 1)
+                self.assertLess(abs(ty - (y + h / 2)), h / 4)
+
+    def test_empty_containers_drawn_as_empty_boxes(self):
+        found = dict(cells(self.svg["1"]))
+        (frame,) = [g for g in self.svg["1"].iter(SVG + "g")
+                    if g.get("class") == "frame"]
+        names = [e.text for e in frame.iter(SVG + "text")]
+        outline = box(frame.find(SVG + "rect"))
+        for cell in ("main/v", "main/f"):
+            with self.subTest(cell=cell):
+                self.assertIn(cell, found)
+                self.assertIn("empty", classes(found[cell]))
+                self.assertEqual(found[cell].get("data-value"), "{}")
+                self.assertIsNone(found[cell].find(SVG + "text"))
+                x, y, w, h = box(found[cell])
+                self.assertGreater(w, 0)
+                self.assertTrue(inside(x, y, outline) and
+                                inside(x + w, y + h, outline))
+                self.assertIn(cell.partition("/")[2], names)
+        # Boxes of their own, one under the other.
+        self.assertLess(box(found["main/v"])[1] + CELL_H,
+                        box(found["main/f"])[1])
+        self.assertEqual([c for c in found if c.startswith("main/v[")], [])
+        later = dict(cells(self.svg["2"]))
+        self.assertNotIn("main/v", later)
+        self.assertEqual(later["main/v[0]"].get("data-value"), "3")
+
+    def test_dangling_pointer_drawn_apart(self):
+        found = dict(cells(self.svg["1"]))
+        self.assertIn("dangling", classes(found["main/d"]))
+        self.assertNotIn("dangling", classes(found["main/q"]))
+        self.assertNotEqual(found["main/d"].find(SVG + "text").get("fill"),
+                            found["main/q"].find(SVG + "text").get("fill"))
+
+
+CELL_H = picture.CELL_H
+
+
+class Widths(unittest.TestCase):
+    def test_text_clear_of_the_border(self):
+        # DejaVu Sans Mono advances 0.602 of the size; the thickest border
+        # reaches 2 px inside the box; 4 px more between it and the text.
+        for n in range(1, 400):
+            with self.subTest(n=n):
+                w = picture.value_width(runs.t("x" * n))
+                self.assertGreaterEqual(
+                    (w - n * picture.FONT * 0.602) / 2 - 0.5, 2 + 4)
+
+
+HEAP_CELL = re.compile(r"\[heap\]/(heap\d+#\d+)")
+FIRST = ["[heap]/heap9#1.value", "[heap]/heap9#1.next"]
+
+
+def heap_boxes(root):
+    """{block name: the classes of its box} of a picture's heap boxes, and
+    the boxes, each a group with data-frame "[heap]"."""
+    groups = [g for g in root.iter(SVG + "g")
+              if g.get("data-frame") == "[heap]"]
+    found = {}
+    for group in groups:
+        names = {HEAP_CELL.match(c).group(1) for c, _ in cells(group)}
+        for name in names:
+            found[name] = classes(group)
+    return found, groups
+
+
+def arrow_ends(root):
+    """{(from, to): the arrow's first point and where its head ends}."""
+    out = {}
+    for path in root.iter(SVG + "path"):
+        if path.get("class") == "arrow":
+            numbers = [int(n) for n in re.findall(r"-?\d+", path.get("d"))]
+            out[(path.get("data-from"), path.get("data-to"))] = \
+                (numbers[:2], tip(root, path))
+    return out
+
+
+class Heap(unittest.TestCase):
+    """The list of two nodes of runs.linked_list."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.svg, cls.order = drawn(runs.linked_list(), runs.LIST_SOURCE)
+
+    def test_order(self):
+        self.assertEqual(self.order, [
+            "1.1", "1.2", "1.3", "1.4", "1.5", "1",
+            "2.1", "2.2", "2.3", "2.4", "2.5", "2"] +
+            [str(n) for n in range(3, 11)])
+
+    def test_a_box_a_block(self):
+        live = ["frame"]
+        freed = ["frame", "freed"]
+        leaked = ["frame", "leaked"]
+        one = {"heap9#1": live}
+        two = {"heap9#1": live, "heap9#2": live}
+        three = dict(two, **{"heap19#1": live})
+        # The freed node while it is freed and while link or head dangles.
+        gone = {"heap9#1": freed, "heap9#2": live, "heap19#1": live}
+        after = {"heap9#2": live, "heap19#1": live}
+        cases = {"1.1": one, "1.5": one, "1": one, "2.1": two, "2.5": two,
+                 "2": two, "3": two, "4": three, "5": three, "6": gone,
+                 "7": gone, "8": after, "9": after,
+                 "10": {"heap9#2": leaked, "heap19#1": leaked}}
+        self.assertEqual(set(cases) | {"1.2", "1.3", "1.4", "2.2", "2.3",
+                                       "2.4"}, set(self.order))
+        for step, want in cases.items():
+            with self.subTest(step=step):
+                found, groups = heap_boxes(self.svg[step])
+                self.assertEqual(found, want)
+                self.assertEqual(len(groups), len(want))
+
+    def test_freed_box_keeps_its_last_value(self):
+        for step in ("6", "7"):
+            with self.subTest(step=step):
+                found = dict(cells(self.svg[step]))
+                self.assertEqual(
+                    [found[c].get("data-value") for c in FIRST],
+                    ["1", "&heap9#2"])
+
+    def test_heap_column(self):
+        # The blocks one under another, right of every other box.
+        for step in ("2.1", "5", "6"):
+            with self.subTest(step=step):
+                root = self.svg[step]
+                _, groups = heap_boxes(root)
+                heap = [box(g.find(SVG + "rect")) for g in groups]
+                others = [box(g.find(SVG + "rect"))
+                          for g in root.iter(SVG + "g")
+                          if "frame" in (g.get("class") or "").split() and
+                          g.get("data-frame") != "[heap]"]
+                self.assertEqual(len({x for x, _, _, _ in heap}), 1)
+                for (_, y, _, h), (_, below, _, _) in zip(heap, heap[1:]):
+                    self.assertLessEqual(y + h, below)
+                self.assertGreaterEqual(
+                    heap[0][0], max(x + w for x, _, w, _ in others))
+                self.assertGreaterEqual(int(root.get("width")),
+                                        max(x + w for x, _, w, _ in heap))
+                self.assertGreaterEqual(int(root.get("height")),
+                                        max(y + h for _, y, _, h in heap))
+
+    def test_cells_inside_their_box(self):
+        for step in self.order:
+            _, groups = heap_boxes(self.svg[step])
+            for group in groups:
+                outline = box(group.find(SVG + "rect"))
+                for cell, g in cells(group):
+                    x, y, w, h = box(g)
+                    with self.subTest(step=step, cell=cell):
+                        self.assertTrue(inside(x, y, outline) and
+                                        inside(x + w, y + h, outline))
+
+    def test_arrows(self):
+        head = ("main/head", "[heap]/heap9#1")
+        link = ("main/link", "[heap]/heap9#1.next")
+        a = ("::/a", "[heap]/heap19#1[0]")
+        nodes = ("[heap]/heap9#1.next", "[heap]/heap9#2")
+        made = [("make/n", "[heap]/heap9#1")]
+        cases = {"1.1": made, "1.5": made, "1": [head],
+                 "2.1": [head, ("make/n", "[heap]/heap9#2")],
+                 "2": [head, nodes], "3": [head, nodes, link],
+                 "4": [head, nodes, link, a], "5": [head, nodes, link, a],
+                 "6": [head, nodes, link, a], "7": [nodes, link, a],
+                 "8": [a], "10": [a]}
+        for step, want in cases.items():
+            with self.subTest(step=step):
+                self.assertEqual(sorted(arrow_ends(self.svg[step])),
+                                 sorted(want))
+
+    def test_arrow_into_a_field(self):
+        for step in ("3", "5", "6", "7"):
+            with self.subTest(step=step):
+                root = self.svg[step]
+                found = dict(cells(root))
+                start, end = arrow_ends(root)[("main/link",
+                                               "[heap]/heap9#1.next")]
+                self.assertTrue(inside(*start, box(found["main/link"])))
+                self.assertTrue(on_edge(*end,
+                                        box(found["[heap]/heap9#1.next"])))
+
+    def test_arrow_to_a_whole_struct(self):
+        # To the edge of the row of the block's cells, there being no cell
+        # of the struct as a whole.
+        for step in ("1", "3", "6"):
+            with self.subTest(step=step):
+                root = self.svg[step]
+                found = dict(cells(root))
+                self.assertNotIn("[heap]/heap9#1", found)
+                start, end = arrow_ends(root)[("main/head",
+                                               "[heap]/heap9#1")]
+                self.assertTrue(inside(*start, box(found["main/head"])))
+                parts = [box(found[c]) for c in FIRST]
+                left = min(x for x, _, _, _ in parts)
+                right = max(x + w for x, _, w, _ in parts)
+                top = min(y for _, y, _, _ in parts)
+                bottom = max(y + h for _, y, _, h in parts)
+                self.assertTrue(on_edge(*end, (left, top, right - left,
+                                               bottom - top)))
+
+    def test_past_the_end(self):
+        # The read of a[3] at step 5 is drawn in a ghost cell at index 3.
+        cases = {"4": [], "5": ["[heap]/heap19#1[3]"], "6": []}
+        for step, want in cases.items():
+            with self.subTest(step=step):
+                found = dict(cells(self.svg[step]))
+                ghosts = [c for c, g in found.items()
+                          if "ghost" in classes(g)]
+                self.assertEqual(ghosts, want)
+                for ghost in ghosts:
+                    self.assertIn("past", classes(found[ghost]))
+                    lx, ly, lw, _ = box(found["[heap]/heap19#1[2]"])
+                    gx, gy, _, _ = box(found[ghost])
+                    self.assertEqual((lx + lw, ly), (gx, gy))
+
+
+def block(size=12):
+    return {"name": "heap18#1", "line": 18, "step": "2", "size": size,
+            "how": "malloc", "type": "int [3]", "freed": None,
+            "freed_line": None, "freed_how": None, "leak": None}
+
+
+class PastIndex(unittest.TestCase):
+    def test_past_index(self):
+        def bad(relation, offset, step="4", index=0, freed=False):
+            return {"step": step, "line": 19, "kind": "InvalidRead",
+                    "what": "Invalid read of size 4", "size": 4,
+                    "block": index, "relation": relation, "offset": offset,
+                    "freed": freed, "address": None, "aux": []}
+        three = runs.ints(1, 2, 3)
+        cases = [("just past the end", bad("after", 0), three, 3),
+                 ("4 bytes past the end", bad("after", 4), three, 4),
+                 ("8 bytes past, 2 bytes in", bad("after", 10), three, 5),
+                 ("1 byte before", bad("before", 1), three, -1),
+                 ("4 bytes before", bad("before", 4), three, -1),
+                 ("5 bytes before", bad("before", 5), three, -2),
+                 ("in another row", bad("after", 0, step="5"), three, None),
+                 ("of another block", bad("after", 0, index=1), three, None),
+                 ("into a freed block", bad("after", 0, freed=True), three,
+                  None),
+                 ("a block of one struct", bad("after", 0),
+                  {"fields": [["x", runs.t("1")]]}, None),
+                 ("a block of one int", bad("after", 0), runs.t("5"), None)]
+        for name, found, value, want in cases:
+            with self.subTest(name):
+                run = {"blocks": [block(), block()], "errors": [found]}
+                row = {"step": "4", "line": 19}
+                self.assertEqual(picture.past_index(run, row, 0, value),
+                                 want)
+
+
+class InBlock(unittest.TestCase):
+    def test_in_block(self):
+        cases = [("[heap]/heap9#1", True),
+                 ("[heap]/heap9#1.next", True),
+                 ("[heap]/heap9#1[2]", True),
+                 ("[heap]/heap9#1.tab[0]", True),
+                 ("[heap]/heap9#10", False),
+                 ("[heap]/heap9#10.next", False),
+                 ("[heap]/heap9#2", False),
+                 ("main/heap9#1", False)]
+        for cell, want in cases:
+            with self.subTest(cell):
+                self.assertEqual(picture.in_block(cell, "heap9#1"), want)
 
 
 if __name__ == "__main__":
