@@ -12,6 +12,7 @@ The page fetches nothing, so it opens offline from disk."""
 import re
 from html import escape
 
+import findings
 import markdown
 import model
 import picture
@@ -236,8 +237,8 @@ def errors_of(run, step):
     return ['<p class="error" data-line="%s"><strong>Memory error:'
             '</strong> step %s, line %s: %s.</p>'
             % (error["line"] or "", text(step), error["line"] or "-",
-               text(markdown.error_text(error, run.get("blocks", []),
-                                        span=lambda name: name)))
+               text(findings.error_text(error, run.get("blocks", []),
+                                        lambda name: name)))
             for error in run.get("errors", []) if error["step"] == step]
 
 

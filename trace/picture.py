@@ -13,6 +13,7 @@ from xml.sax.saxutils import escape, quoteattr
 
 import markdown
 import model
+from scene import Frame, cursors, leaves, marks_of, steps
 
 FONT = 18  # large enough for a slide
 SMALL = 14
@@ -25,122 +26,6 @@ INDEX_H = 20
 CURSOR_H = 30
 ARROW_ROOM = 16  # above the frames
 BELOW = 48  # under them, where arrows into array elements bend
-
-
-class Frame(NamedTuple):
-    """A box of the picture: a frame, the globals or a heap block."""
-    label: str
-    function: str
-    line: object
-    values: list  # [(name, value)]
-    title: str = ""
-    freed: bool = False
-    leaked: bool = False
-    past: object = None  # an index outside the block that was read or written
-
-
-def steps(run):
-    """For each row, in order: the step, its row, and the boxes live after
-    it: the globals, the frames from main's on, and the heap's blocks."""
-    calls = run["calls"]
-    functions = run["functions"]
-    out = []
-    ordered = model.rows_in_order(run)
-    freed = {}  # a freed block's last value, drawn while pointers dangle
-    for k, (index, row) in enumerate(ordered):
-        frames = []
-        for caller, label, line, values in row["callers"]:
-            function = calls[caller]["function"]
-            frames.append(Frame(label, function, line, list(
-                zip(columns(functions, function), values))))
-        if run["globals"]:
-            frames.insert(0, Frame(model.GLOBALS, "globals", None, list(zip(
-                [g["name"] for g in run["globals"]], row["globals"]))))
-        function = calls[index]["function"]
-        frames.append(Frame(row["frame"], function, row["line"], list(
-            zip(columns(functions, function), row["values"]))))
-        frames += heap_frames(run, row, frames, freed, k == len(ordered) - 1)
-        out.append((row["step"], index, row, frames))
-    return out
-
-
-def heap_frames(run, row, frames, freed, last):
-    """A box a block live after the row, one for a block it freed, and one
-    for a block freed before that a pointer still points into."""
-    blocks = run.get("blocks", [])
-    out = []
-    for entry in row.get("heap", []):
-        index, value = entry[0], entry[1]
-        if len(entry) > 2:
-            freed[index] = value
-        out.append(block_frame(blocks[index], value, len(entry) > 2, last,
-                               past_index(run, row, index, value)))
-    drawn = {blocks[e[0]]["name"] for e in row.get("heap", [])}
-    dangling = {cell for f in frames + out for _, v in f.values
-                for _, _, part in leaves(v) if part.get("dangling")
-                for cell in [part.get("to")] if cell}
-    for index, value in freed.items():
-        name = blocks[index]["name"]
-        if name not in drawn and any(in_block(cell, name)
-                                     for cell in dangling):
-            out.append(block_frame(blocks[index], value, True, last))
-    return out
-
-
-def in_block(cell, name):
-    whole = model.cell_id(model.HEAP, name)
-    return cell == whole or cell.startswith((whole + ".", whole + "["))
-
-
-def past_index(run, row, index, value):
-    """The index outside a block that a bad read or write of the row fell
-    on, for a block of elements."""
-    block = run["blocks"][index]
-    for error in run.get("errors", []):
-        if error["step"] != row["step"] or error.get("block") != index or \
-                error.get("freed") or "elements" not in value or \
-                not value["elements"] or not block["size"]:
-            continue
-        size = block["size"] // len(value["elements"])
-        if size and error.get("relation") == "after":
-            return len(value["elements"]) + error["offset"] // size
-        if size and error.get("relation") == "before":
-            return -((error["offset"] + size - 1) // size)
-    return None
-
-
-def block_frame(block, value, freed, last, past=None):
-    title = "%s at line %s" % (block["how"], block["line"]) + \
-        (", freed" if freed else "")
-    leaked = last and not freed and block.get("leak") is not None
-    if leaked:
-        title += ", " + block["leak"]
-    return Frame(model.HEAP, "heap", block["line"], [(block["name"], value)],
-                 title, freed, leaked, past)
-
-
-def columns(functions, function):
-    return [c["name"] for c in functions[function]["columns"]]
-
-
-def cursors(lines, frames):
-    """The int locals that index an array of their frame in the source,
-    as "tab[wsk" does: {(frame, cursor): array}."""
-    source = "\n".join(lines)
-    found = {}
-    for label, _, _, values, *_ in frames:
-        # Of one dimension: a row of cells has one position a cell.
-        arrays = [n for n, v in values if "elements" in v and
-                  not any(model.is_aggregate(e) for e in v["elements"])]
-        numbers = [n for n, v in values
-                   if "text" in v and re.fullmatch(r"-?\d+", v["text"])]
-        for array in arrays:
-            for number in numbers:
-                if re.search(r"\b%s\s*\[\s*%s\b" % (re.escape(array),
-                                                    re.escape(number)),
-                             source):
-                    found[(label, number)] = array
-    return found
 
 
 def width(text, size=FONT):
@@ -204,24 +89,6 @@ def value_width(value):
     advance of the monospaced fonts (DejaVu Sans Mono's is 0.602 of the
     size), and room on each side for the thickest border and a gap."""
     return max(int(len(markdown.text(value)) * FONT * 0.62) + 24, 56)
-
-
-def leaves(value, suffix="", label=""):
-    """The scalar parts of an array or struct, in order, each with its cell
-    suffix and the label over it: "2" for an element, "tag" for a field,
-    "v[1]" for an element of a field."""
-    if "elements" in value:
-        items = [("[%d]" % i, "%s[%d]" % (label, i) if label else "%d" % i,
-                  v) for i, v in enumerate(value["elements"])]
-    elif "fields" in value:
-        items = [("." + n, "%s.%s" % (label, n) if label else n, v)
-                 for n, v in value["fields"]]
-    else:
-        return [(suffix, label, value)]
-    out = []
-    for part, text, v in items:
-        out += leaves(v, suffix + part, text)
-    return out
 
 
 def draw_value(d, cell, x, y, value, marks, cursor=None, past=None):
@@ -456,38 +323,6 @@ def arrow(source, target, source_id, target_id):
             'marker-end="url(#head)"/>' % (
                 quoteattr(source_id), quoteattr(target_id), x1, y1,
                 c1[0], c1[1], c2[0], c2[1], x2, y2))
-
-
-def marks_of(run, step, frames, before):
-    """Cells the step changed and elements it read: {cell: [mark]}.  A cell
-    changed when its value is not the one of the step before, when it is
-    new in a frame that was there before, or when the step wrote it."""
-    now = cell_values(frames)
-    old_frames = {model.cell_frame(cell) for cell in before}
-    marks = {}
-    for cell, value in now.items():
-        if before.get(cell, value) != value or cell not in before and \
-                model.cell_frame(cell) in old_frames:
-            marks[cell] = ["changed"]
-    for access in run["accesses"]:
-        if access["step"] != step:
-            continue
-        mark = "read" if access["access"] == "read" else "changed"
-        if mark not in marks.setdefault(access["cell"], []):
-            marks[access["cell"]].append(mark)
-    return marks, now
-
-
-def cell_values(frames):
-    """The text of every cell of the frames, by cell id."""
-    out = {}
-    for label, _, _, values, *_ in frames:
-        for name, value in values:
-            if not value.get("absent"):
-                for suffix, _, part in leaves(value):
-                    out[model.cell_id(label, name) + suffix] = \
-                        markdown.text(part)
-    return out
 
 
 def render_all(run, lines):

@@ -4,7 +4,6 @@ line that ran, with the locals after it."""
 import gdb
 
 import model
-import memcheck
 from accesses import Watches
 from heap import Heap
 from memory import Held, Memory, Watched
@@ -383,33 +382,6 @@ class Run:
         # Kept for a last row, whose frame goes before it can be read
         # again: what the row before it freed is gone by then.
         call.heap_snapshot = [e for e in heap_now if len(e) == 2]
-
-
-    def memory_errors(self):
-        """memcheck stopped the program at an error: each it reported since,
-        at the row that was running, with the block it was about."""
-        if self.log is None:
-            return False
-        step = self.current_step()
-        frame = gdb.newest_frame()
-        new = self.log.new_errors()
-        for error in new:
-            if error["kind"] in memcheck.LEAKS:
-                continue
-            line = memcheck.own_line(error["stack"], self.program.filename)
-            near = memcheck.block_start(error)
-            block = self.heap.block_at(near[0]) if near else None
-            self.errors.append({
-                "step": step, "line": line or frame.find_sal().line or None,
-                "kind": error["kind"], "what": error["what"],
-                "size": memcheck.access_size(error),
-                "block": block.index if block else None,
-                "relation": near[1] if near else None,
-                "offset": near[2] if near else None,
-                "freed": bool(near and near[4]),
-                "address": memcheck.stray_address(error),
-                "aux": [text for text, _ in error["aux"]]})
-        return bool(new)
 
 
 def visible(sym, block, line, pc, after):

@@ -170,7 +170,7 @@ def handle(run, points, event):
     # memcheck stops the program at each error it reports: a stop of no
     # kind, a SIGTRAP, or, at the address of a breakpoint, the breakpoint
     # again, which is then no new run of its line.
-    if run.memory_errors() and isinstance(event, gdb.BreakpointEvent):
+    if memory_errors(run) and isinstance(event, gdb.BreakpointEvent):
         run.watches.reported_before = gdb.newest_frame().pc()
     if isinstance(event, gdb.SignalEvent):
         if event.stop_signal == "SIGTRAP":
@@ -197,6 +197,33 @@ def handle(run, points, event):
             exit_called(run)
         elif not heap or points.at_line(event):
             run.line_stop()
+
+
+def memory_errors(run):
+    """memcheck stopped the program at an error: each it reported since,
+    at the row that was running, with the block it was about."""
+    if run.log is None:
+        return False
+    step = run.current_step()
+    frame = gdb.newest_frame()
+    new = run.log.new_errors()
+    for error in new:
+        if error["kind"] in memcheck.LEAKS:
+            continue
+        line = memcheck.own_line(error["stack"], run.program.filename)
+        near = memcheck.block_start(error)
+        block = run.heap.block_at(near[0]) if near else None
+        run.errors.append({
+            "step": step, "line": line or frame.find_sal().line or None,
+            "kind": error["kind"], "what": error["what"],
+            "size": memcheck.access_size(error),
+            "block": block.index if block else None,
+            "relation": near[1] if near else None,
+            "offset": near[2] if near else None,
+            "freed": bool(near and near[4]),
+            "address": memcheck.stray_address(error),
+            "aux": [text for text, _ in error["aux"]]})
+    return bool(new)
 
 
 def write_call(run):

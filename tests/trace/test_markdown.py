@@ -12,6 +12,7 @@ sys.dont_write_bytecode = True  # leave no cache in trace/
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "trace"))
 sys.path.insert(0, HERE)
+import findings  # noqa: E402
 import markdown  # noqa: E402
 import runs  # noqa: E402
 
@@ -625,14 +626,15 @@ class ErrorText(unittest.TestCase):
         ]
         for name, found, want in cases:
             with self.subTest(name):
-                self.assertEqual(markdown.error_text(found, BLOCKS), want)
+                self.assertEqual(
+                    findings.error_text(found, BLOCKS, markdown.code), want)
 
     def test_plural(self):
         cases = [(1, "byte", "1 byte"), (0, "byte", "0 bytes"),
                  (2, "byte", "2 bytes"), (12, "block", "12 blocks")]
         for n, noun, want in cases:
             with self.subTest(n=n, noun=noun):
-                self.assertEqual(markdown.plural(n, noun), want)
+                self.assertEqual(findings.plural(n, noun), want)
 
     def test_dangling_text(self):
         cases = [({"pointer": "&heap18#1[0]", "to": "[heap]/heap18#1[0]",

@@ -12,6 +12,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "trace"))
 sys.path.insert(0, HERE)
 import picture  # noqa: E402
 import runs  # noqa: E402
+import scene  # noqa: E402
 
 SVG = "{http://www.w3.org/2000/svg}"
 TAB = ["main/tab[0]", "main/tab[1]", "main/tab[2]"]
@@ -608,7 +609,7 @@ class PastIndex(unittest.TestCase):
             with self.subTest(name):
                 run = {"blocks": [block(), block()], "errors": [found]}
                 row = {"step": "4", "line": 19}
-                self.assertEqual(picture.past_index(run, row, 0, value),
+                self.assertEqual(scene.past_index(run, row, 0, value),
                                  want)
 
 
@@ -624,7 +625,7 @@ class InBlock(unittest.TestCase):
                  ("main/heap9#1", False)]
         for cell, want in cases:
             with self.subTest(cell):
-                self.assertEqual(picture.in_block(cell, "heap9#1"), want)
+                self.assertEqual(scene.in_block(cell, "heap9#1"), want)
 
 
 if __name__ == "__main__":
