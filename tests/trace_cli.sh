@@ -1,5 +1,5 @@
 #!/bin/bash
-# usage: trace_cli.sh PROGRAM
+# usage: trace_cli.sh PROGRAM [misuse|options|time]
 # Checks that trace/trace answers misuse with a usage text or one line of
 # error, never a traceback, and outputs it cannot write before it starts
 # valgrind; its options for input, output and exit status; that its
@@ -11,6 +11,8 @@ dir=$(dirname "$0")
 . "$dir/report.sh"
 trace=$dir/../trace/trace
 prog=$1
+part=${2-}  # one part of the checks, so that ctest runs them side by side
+in_part() { [ -z "$part" ] || [ "$part" = "$1" ]; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 printf 'int main(void) { return 0; }\n' >"$out/prog.c"
@@ -52,6 +54,7 @@ run() {
     fi
 }
 
+if in_part misuse; then
 run "--help" 0 0 --help
 expect "--help prints the usage" grep -q '^usage: trace' "$out/stdout"
 run "no program" 2 any
@@ -114,6 +117,9 @@ expect "standard output closed: no tool started" test ! -e "$out/started"
 stdout=/dev/full PYTHONUNBUFFERED='' run "standard output full" 1 1 "$prog"
 expect "standard output full: says so" grep -q '^trace: standard output: ' "$out/stderr"
 
+fi
+
+if in_part options; then
 run "-o, and --error-exitcode for a clean run" 0 0 --error-exitcode 6 -o "$out/trace.md" "$prog"
 expect "-o: nothing on standard output" test ! -s "$out/stdout"
 expect "-o: the trace in the file" grep -qx 'main returned 0; exit status 0.' "$out/trace.md"
@@ -164,6 +170,9 @@ run "--error-exitcode, the cap" 4 1 --error-exitcode 4 --steps 1 "$prog"
 expect "the cap: says which option raises it" \
     grep -qx 'trace: stopped after 1 row; --steps N raises the cap' "$out/stderr"
 
+fi
+
+if in_part time; then
 printf '%s\n' 'int main(void)' '{' '    unsigned n = 0;' '    for (;;)' \
     '        n++;' '}' >"$out/busy.c"
 printf '%s\n' '#include <unistd.h>' 'int main(void)' '{' '    pause();' '}' \
@@ -192,4 +201,5 @@ sleep 1
 expect "killed, it leaves neither the program nor gdb running" \
     test -z "$(pgrep -f "$out/sleeper")"
 pkill -9 -f "$out/sleeper"
+fi
 exit $failed

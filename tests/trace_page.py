@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""usage: tests/trace_page.py [--part main|loop|heap] TRACE STORESTEP TABLEWALK
+"""usage: tests/trace_page.py [--part PART] TRACE STORESTEP TABLEWALK
 
 Runs TRACE --html FILE and TRACE --svg DIR on the Debug builds STORESTEP and
 TABLEWALK, on a hostile C program built here with cc -g -O0, and TRACE
@@ -8,7 +8,8 @@ Chromium and checks them against the traces written by hand beside this
 file and the programs' rows worked out by hand here: stepping by key,
 button, slider and address, the marks of the source, the pictures, the
 output, the end, the legend, the page's size and its layout at 800 pixels.
---part loop checks the loop's page alone, --part heap the pages of two
+--part storestep, tablewalk or hostile checks that program's page alone,
+main all three (the default), loop the loop's page, heap the pages of two
 programs of tests/programs that allocate (arrows between a list's blocks, a
 ghost cell past a block, the words of memcheck's errors at their steps),
 and the default part the rest, so that ctest runs them side by side.
@@ -1426,7 +1427,8 @@ def main():
     part = "main"
     if args[:1] == ["--part"] and len(args) > 1:
         part, args = args[1], args[2:]
-    if len(args) != 3 or part not in ("main", "loop", "heap"):
+    if len(args) != 3 or part not in ("main", "storestep", "tablewalk",
+                                      "hostile", "loop", "heap"):
         sys.stderr.write(__doc__)
         return 2
     tracer, storestep, tablewalk = args
@@ -1456,8 +1458,8 @@ def main():
         programs = {"storestep": storestep, "tablewalk": tablewalk}
         if built:
             programs["hostile"] = str(hostile)
-        if part == "loop":
-            programs = {}
+        if part != "main":  # one program's page alone, or the loop's
+            programs = {k: v for k, v in programs.items() if k == part}
         jobs = {}
         pool = concurrent.futures.ThreadPoolExecutor(7)
         if looped:  # the longest, first, and checked last
