@@ -16,4 +16,5 @@ done
 echo "== without test tools"
 tests/no_test_tools.sh
 echo "== mutants"
-tests/mutants.py
+# Every preset's whole suite has just passed on this tree.
+MUTANTS_BASELINE=done tests/mutants.py

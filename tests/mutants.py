@@ -8,7 +8,9 @@ runs them first, and the preset's whole suite only when they do not kill
 it; a HINT line then names the test that did, for the table to be fixed.
 Mutants run side by side, as many at once as there are CPUs to run on or
 MUTANTS_JOBS says, each worker with scratch copies of its own, taking them
-in table order; MUTANTS_ORDER=reversed takes the table from its last line
+in table order; MUTANTS_BASELINE=done skips the check that each preset's
+unbroken build passes its whole suite, for a caller that has just run it;
+MUTANTS_ORDER=reversed takes the table from its last line
 up, so that no kill can depend on what the mutants before it left behind.
 Exits 1 when a mutant survives or the table is wrong: an edit whose text is
 not found exactly once, or a mutant that does not build, is an error of the
@@ -27,6 +29,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 CPUS = len(os.sched_getaffinity(0))
 ORDERS = ("table", "reversed")
+BASELINE = os.environ.get("MUTANTS_BASELINE", "")
 
 
 class Unmatched(Exception):
@@ -240,6 +243,8 @@ class Checks:
         self.passed = set()
 
     def check(self, scratch):
+        if BASELINE == "done":
+            return  # the caller ran every preset's whole suite on this tree
         with self.lock:
             mine = scratch.preset not in self.done
             if mine:
