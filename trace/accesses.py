@@ -119,15 +119,12 @@ class Watches:
                 len(self.watches) + count > WATCH_TOTAL_MAX:
             self.not_watched(name, "too large")
             return []
-        made = [self.watch(call, leaf_name, leaf_address, leaf_type)
+        made = [Watch(call, leaf_name, leaf_address, leaf_type,
+                      self.run.memory(), self.run.watched, self.run.pending)
                 for leaf_name, leaf_address, leaf_type in
                 elements(name, address, t)]
         self.watches += made
         return made
-
-    def watch(self, call, name, address, t):
-        return Watch(call, name, address, t, self.run.memory(),
-                     self.run.watched, self.run.pending)
 
     def arm_block(self, block):
         """Watches a heap block's elements, once it has a type: a block

@@ -7,7 +7,7 @@ import re
 import gdb
 
 import model
-from values import strip
+from values import STRING_MAX, strip
 
 # What each allocating function is called in the disassembly, and how its
 # size is found.
@@ -20,7 +20,6 @@ FREE = {"free": "free", "_ZdlPv": "delete", "_ZdlPvm": "delete",
 CALL = re.compile(r"^call\w*\s+\S+\s+<([^>@+]+)(?:@plt)?>")
 # Blocks shown, whose values are read at every row; the rest are counted.
 BLOCKS_SHOWN = 100
-STRING_MAX = 4096
 
 
 class Block:
@@ -166,7 +165,7 @@ class Heap:
     def watch(self, block):
         if block.type is not None:
             self.run.watches.arm_block(block)
-        self.run.look["reader"] = None
+        self.run.objects_changed()
 
     def allocate(self, address, size, how, line, step):
         if len(self.blocks) >= BLOCKS_SHOWN:
@@ -176,7 +175,7 @@ class Heap:
         block = Block(len(self.blocks), address, size, how, line, step,
                       order)
         self.blocks.append(block)
-        self.run.look["reader"] = None
+        self.run.objects_changed()
         return block
 
     @staticmethod
@@ -196,7 +195,7 @@ class Heap:
             return  # null, or a block not the program's: memcheck tells
         block.freed, block.freed_line, block.freed_how = step, line, how
         self.run.watches.forget_block(block)
-        self.run.look["reader"] = None
+        self.run.objects_changed()
 
     def block_at(self, address, live=False):
         for block in reversed(self.blocks):

@@ -30,6 +30,7 @@ class Value(TypedDict, total=False):
     pairs: List[list]
     more: Union[int, bool]
     absent: bool
+    dangling: bool  # a pointer into a block that was freed
 
 
 def text(t):
@@ -79,6 +80,12 @@ def cell_id(frame, path):
     return "%s/%s" % (frame, path)
 
 
+def part_of(cell, whole):
+    """Whether a cell is the object whole or a part of it, an element or a
+    field."""
+    return cell == whole or cell.startswith((whole + ".", whole + "["))
+
+
 def cell_frame(cell):
     """The frame label of a cell id; a path never holds a "/"."""
     return cell.rpartition("/")[0]
@@ -117,6 +124,7 @@ class Row(TypedDict):
     values: List[Value]
     globals: List[Value]
     callers: List[list]
+    heap: List[list]  # [block index, value], with true after a freed one's
 
 
 # A call of one of the program's functions.  args are [name, value];
@@ -165,6 +173,36 @@ class End(TypedDict, total=False):
     errors: int
 
 
+class Block(TypedDict):
+    """A block the program's own code allocated; freed, freed_line and
+    freed_how are null while it lives, type until a pointer names it."""
+    name: str  # "heap13#2": the second block allocated at line 13
+    line: int
+    step: Optional[str]
+    size: int
+    how: str  # malloc, calloc, realloc, strdup, new, new[]
+    type: Optional[str]
+    freed: Optional[str]
+    freed_line: Optional[int]
+    freed_how: Optional[str]
+    leak: Optional[str]  # memcheck's verdict on a block never freed
+
+
+class Error(TypedDict):
+    """An error memcheck reported, at the row that was running."""
+    step: Optional[str]
+    line: Optional[int]
+    kind: str  # memcheck's: InvalidRead, InvalidFree, UninitCondition...
+    what: str  # memcheck's words
+    size: Optional[int]
+    block: Optional[int]  # the block its address lies in or near
+    relation: Optional[str]  # after, before or inside that block
+    offset: Optional[int]
+    freed: bool
+    address: Optional[int]  # an address in no block
+    aux: List[str]
+
+
 class Model(TypedDict):
     version: int
     source: dict  # filename and compdir, as the debug information has them
@@ -175,6 +213,9 @@ class Model(TypedDict):
     unwatched: List[list]  # [name, why]
     output: List[Output]
     end: End
+    blocks: List[Block]
+    blocks_more: int  # blocks past the cap, counted only
+    errors: List[Error]
 
 
 def rows_in_order(model):

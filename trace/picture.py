@@ -283,8 +283,7 @@ def arrows(d):
                              target))
             continue
         # A struct or an array as a whole: the row of its cells.
-        parts = [d.cells[c] for c in d.cells
-                 if c.startswith((target + ".", target + "["))]
+        parts = [d.cells[c] for c in d.cells if model.part_of(c, target)]
         if parts:
             left = min(x for x, _, _, _ in parts)
             right = max(x + w for x, _, w, _ in parts)

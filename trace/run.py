@@ -99,6 +99,11 @@ class Run:
         """The program ran: what was read of it is stale."""
         self.look = {"memory": None, "reader": None}
 
+    def objects_changed(self):
+        """A frame or a block came or went, or a block changed its size:
+        pointers are named anew by the objects live now."""
+        self.look["reader"] = None
+
     def memory(self):
         if self.look["memory"] is None:
             self.look["memory"] = Memory(self.watched)
@@ -203,7 +208,7 @@ class Run:
             call.finish = Finish(call, self.pending)
         self.calls.append(call)
         self.stack.append(call)
-        self.look["reader"] = None
+        self.objects_changed()
         self.watches.arm(call)
 
     def close(self, call):
@@ -220,7 +225,7 @@ class Run:
         call.finish = None
         if call in self.stack:
             self.stack.remove(call)
-            self.look["reader"] = None
+            self.objects_changed()
 
     def returned(self, call, value, data):
         """A call returned value, whose bytes are data; read as the caller
@@ -228,7 +233,7 @@ class Run:
         if call not in self.stack:
             return
         self.stack.remove(call)
-        self.look["reader"] = None
+        self.objects_changed()
         if value is not None:
             call.result = self.reader().value(value.type, Held(data), 0) \
                 if data is not None else model.text(value.format_string())
@@ -282,16 +287,12 @@ class Run:
 
     # -- events
 
-    def current_row(self):
-        """The row that is running."""
+    def current_step(self):
+        """The step of the row that is running."""
         for call in reversed(self.stack):
             if call.current is not None:
-                return call.current
+                return call.current["step"]
         return None
-
-    def current_step(self):
-        row = self.current_row()
-        return row["step"] if row else None
 
     def note_callers(self):
         """For the pictures: what the callers of the last row's frame held

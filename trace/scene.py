@@ -70,8 +70,7 @@ def heap_frames(run, row, frames, freed, last):
 
 
 def in_block(cell, name):
-    whole = model.cell_id(model.HEAP, name)
-    return cell == whole or cell.startswith((whole + ".", whole + "["))
+    return model.part_of(cell, model.cell_id(model.HEAP, name))
 
 
 def past_index(run, row, index, value):
