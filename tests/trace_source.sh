@@ -219,9 +219,10 @@ expect "--steps: the cap" grep -qx 'trace: stopped after 1 row; --steps N raises
 traced "--source with a source file" 1 --source "$out" "$src/answer.c"
 expect "--source with a source file: one line" test "$(wc -l <"$out/stderr")" = 1
 
-# Stopped while it builds: the compiler stopped too, and nothing left.
-printf '%s\n' '#!/bin/sh' 'sleep 30 &' "trap 'kill \$!; touch \"$out/stopped\"; exit 1' TERM" \
-    "touch '$out/began'" 'wait' >"$out/slow-cc"
+# Stopped while it builds: the compiler stopped too, with the passes it
+# started (a sleep here), and nothing left.
+printf '%s\n' '#!/bin/sh' 'sleep 30 &' "echo \$! >'$out/pass'" \
+    "trap 'touch \"$out/stopped\"; exit 1' TERM" "touch '$out/began'" 'wait' >"$out/slow-cc"
 chmod +x "$out/slow-cc"
 CC=$out/slow-cc TMPDIR=$out/tmp "$trace" "$src/answer.c" >"$out/stdout" 2>"$out/stderr" \
     </dev/null &
@@ -235,5 +236,8 @@ wait "$tracer"
 expect "stopped while it builds: exit 1" test $? = 1
 expect "stopped while it builds: says so" test "$(cat "$out/stderr")" = "trace: interrupted"
 expect "stopped while it builds: the compiler stopped" test -e "$out/stopped"
+# Ended, if not yet reaped.
+expect "stopped while it builds: its passes too" \
+    test -z "$(ps -o stat= -p "$(cat "$out/pass")" | grep -v '^Z')"
 expect "stopped while it builds: nothing left" test -z "$(ls -A "$out/tmp")"
 exit $failed
