@@ -101,11 +101,11 @@ def build(path, work, environ=None):
     # Its temporary files too in work, which goes however the tracer ends.
     env = dict(environ, TMPDIR=work)
     try:
-        # In a group of its own, which it and the passes it starts leave
-        # together when the tracer is stopped.
+        # Standard output is the trace's.  In a group of its own, which it
+        # and the passes it starts leave together when the tracer stops.
         compiling = subprocess.Popen(
             command(path, lang, words, program), stdin=subprocess.DEVNULL,
-            stdout=2, env=env, process_group=0)  # stdout is the trace's
+            stdout=2, env=env, start_new_session=True)
     except OSError as error:
         raise Failure("cannot build %s: %s: %s"
                       % (path, words[0], error.strerror)) from None
