@@ -2,6 +2,7 @@
 stand-in compilers: shell scripts that show what they were given."""
 import os
 import shlex
+import shutil
 import signal
 import stat
 import sys
@@ -102,7 +103,7 @@ echo on stdout
 class Builds(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp()
-        self.addCleanup(lambda: os.system("rm -rf '%s'" % self.dir))
+        self.addCleanup(shutil.rmtree, self.dir, True)
         self.work = os.path.join(self.dir, "work")
 
     def stand_in(self, then):
@@ -166,8 +167,9 @@ class Builds(unittest.TestCase):
             with self.subTest(then=then):
                 cc = self.stand_in("echo 'x.cpp:1:1: error: oops' >&2\n" +
                                    then)
-                os.system("rm -rf '%s'" % self.work)
-                result, out, err = self.build("x.cpp", {"CXX": shlex.quote(cc)})
+                shutil.rmtree(self.work, True)
+                result, out, err = self.build("x.cpp",
+                                              {"CXX": shlex.quote(cc)})
                 self.assertIsInstance(result, build.Failure)
                 self.assertEqual(str(result), want % cc)
                 # The compiler's own words, as it wrote them.
