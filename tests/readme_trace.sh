@@ -1,7 +1,8 @@
 #!/bin/bash
 # usage: readme_trace.sh PROGRAM
 # Checks the trace that the README shows against what trace/trace prints
-# for PROGRAM now, so that the README cannot go stale.
+# for PROGRAM, a program or its source file, now, so that the README cannot
+# go stale.
 set -u
 dir=$(dirname "$0")
 shown=$(mktemp)

@@ -16,6 +16,7 @@ in_part() { [ -z "$part" ] || [ "$part" = "$1" ]; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 printf 'int main(void) { return 0; }\n' >"$out/prog.c"
+printf 'int twice(int);\n' >"$out/prog.h"
 printf 'not a program\n' >"$out/text"
 cp "$prog" "$out/noexec" && chmod -x "$out/noexec"
 
@@ -64,8 +65,8 @@ run "--steps without a number" 2 any --steps x "$prog"
 run "a missing file" 1 1 "$out/missing"
 run "a directory" 1 1 "$out"
 expect "a directory: says it is not a program" grep -q 'not a program' "$out/stderr"
-run "a source file" 1 1 "$out/prog.c"
-expect "a source file: says to build it" grep -q 'build it' "$out/stderr"
+run "a header" 1 1 "$out/prog.h"
+expect "a header: says so" grep -q 'is a header' "$out/stderr"
 run "not a program" 1 1 "$out/text"
 run "not executable" 1 1 "$out/noexec"
 cc -O2 -o "$out/optimised" "$out/prog.c" && cc -g -O2 -o "$out/optimised-g" "$out/prog.c"
