@@ -61,6 +61,21 @@ run "no program" 2 any
 expect "no program: usage on standard error" grep -q '^usage: trace' "$out/stderr"
 run "an unknown option" 2 any --bogus "$prog"
 run "--steps without a number" 2 any --steps x "$prog"
+# Each a usage error: the usage and one line that names the option.
+nines=$(printf '9%.0s' $(seq 5000))
+while IFS='|' read -r name option value; do
+    run "$name" 2 2 "$option" "$value" "$prog"
+    expect "$name: names the option" grep -q "^trace: error: argument $option: takes " "$out/stderr"
+done <<END
+--steps 0|--steps|0
+--steps a superscript two|--steps|²
+--steps of 5000 nines|--steps|$nines
+--steps past a billion|--steps|1000000001
+--timeout past what the clock can wait|--timeout|2147424
+--timeout negative|--timeout|-5
+--error-exitcode 0|--error-exitcode|0
+--error-exitcode 256|--error-exitcode|256
+END
 run "a missing file" 1 1 "$out/missing"
 run "a directory" 1 1 "$out"
 expect "a directory: says it is not a program" grep -q 'not a program' "$out/stderr"
@@ -78,6 +93,10 @@ expect "the trace goes to standard output" grep -q '^## End' "$out/stdout"
 
 run "--version" 0 0 --version
 expect "--version: the name and one version" grep -Eqx 'trace [0-9]+(\.[0-9]+)+' "$out/stdout"
+# What it prints itself fails as the trace does: one line, exit 1.
+stdout=closed run "--version, standard output closed" 1 1 --version
+stdout=/dev/full run "--help, standard output full" 1 1 --help
+expect "--help, standard output full: says so" grep -q '^trace: standard output: ' "$out/stderr"
 ln -s "$(cd "$(dirname "$trace")" && pwd)/trace" "$out/link"
 cp "$trace" "$out/copy"
 cmd=$out/link run "a link finds its modules" 1 1 "$out/missing"
