@@ -185,6 +185,29 @@ memory errors|5|0|--error-exitcode 5 $out/overrun
 0|2|any|--error-exitcode 0 $prog
 256|2|any|--error-exitcode 256 $prog
 END
+# A recursion 21 calls deep: past eight numbers a step is named by its
+# call and its row there, and the pictures' names stay short at any depth.
+printf '%s\n' 'int down(int n)' '{' '    if (n == 0)' '        return 0;' \
+    '    return down(n - 1);' '}' 'int main(void)' '{' '    return down(20);' '}' \
+    >"$out/down.c"
+cc -g -O0 -o "$out/down" "$out/down.c"
+run "--svg of a recursion 21 calls deep" 0 0 --svg "$out/deep" "$out/down"
+expect "deep: a picture a row, 65" test "$(ls "$out/deep" | wc -l)" -eq 65
+expect "deep: the longest name is of eight numbers" \
+    test "$(ls "$out/deep" | awk '{ if (length > n) n = length } END { print n }')" -eq 19
+expect "deep: the last row, c21.3" test -f "$out/deep/c21.3.svg"
+expect "deep: the deepest call, made in step c20.2" \
+    grep -qxF '### Step c20.2: `down(n = 0)`' "$out/stdout"
+expect "deep: the last call numbered by its path" \
+    grep -qxF '### Step 1.2.2.2.2.2.2.2: `down(n = 13)`' "$out/stdout"
+# A picture that cannot be written: one line, exit 1, and the trace whole.
+mkdir -p "$out/taken/1.svg"
+run "--svg where a picture cannot be written" 1 1 --svg "$out/taken" "$prog"
+expect "a picture not written: says which" \
+    grep -qxF "trace: cannot write the pictures: $out/taken/1.svg: Is a directory" "$out/stderr"
+expect "a picture not written: the trace still written" \
+    grep -qx 'main returned 0; exit status 0.' "$out/stdout"
+
 run "--error-exitcode, the cap" 4 1 --error-exitcode 4 --steps 1 "$prog"
 expect "the cap: says which option raises it" \
     grep -qx 'trace: stopped after 1 row; --steps N raises the cap' "$out/stderr"

@@ -250,11 +250,8 @@ def globals_section(run, lines):
     if not run["globals"]:
         return []
     names = [name(g["name"]) for g in run["globals"]]
-    body = []
-    for call in run["calls"]:
-        for row in call["rows"]:
-            body.append((row["step"], [value(v) for v in row["globals"]]))
-    body.sort(key=lambda r: model.step_key(r[0]))
+    body = [(row["step"], [value(v) for v in row["globals"]])
+            for _, row in model.rows_by_number(run)]
     return ["## Globals after each step", ""] + table(
         ["step"] + names, [[s] + v for s, v in body], right=(0,)) + [""]
 
@@ -315,14 +312,12 @@ def heap_section(run, lines):
     if not blocks:
         return []
     body = []
-    for call in run["calls"]:
-        for row in call["rows"]:
-            cells = ["-"] * len(blocks)
-            for entry in row.get("heap", []):
-                cells[entry[0]] = "freed" if len(entry) > 2 \
-                    else value(entry[1])
-            body.append((row["step"], cells))
-    body.sort(key=lambda r: model.step_key(r[0]))
+    for _, row in model.rows_by_number(run):
+        cells = ["-"] * len(blocks)
+        for entry in row.get("heap", []):
+            cells[entry[0]] = "freed" if len(entry) > 2 \
+                else value(entry[1])
+        body.append((row["step"], cells))
     return ["## Heap after each step", ""] + table(
         ["step"] + [name(b["name"]) for b in blocks],
         [[s] + v for s, v in body],
