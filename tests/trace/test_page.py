@@ -328,6 +328,11 @@ class Ending(unittest.TestCase):
             ({"how": "signal", "signal": "SIGSEGV",
               "where": {"function": "main", "line": 7}},
              "The program was killed by SIGSEGV in main at line 7."),
+            # The page's own text: no code span's backticks.
+            ({"how": "signal", "signal": "SIGSEGV",
+              "where": {"function": "named<script>", "line": 7}},
+             "The program was killed by SIGSEGV in named<script> at line "
+             "7."),
             ({"how": "cap", "rows": 2000},
              "Stopped after 2000 rows; the program was still running. "
              "The step cap stopped it; --steps raises it."),
