@@ -62,6 +62,21 @@ run "no program" 2 any
 expect "no program: usage on standard error" grep -q '^usage: trace' "$out/stderr"
 run "an unknown option" 2 any --bogus "$prog"
 run "--steps without a number" 2 any --steps x "$prog"
+# Each a usage error: the usage and one line that names the option.
+nines=$(printf '9%.0s' $(seq 5000))
+while IFS='|' read -r name option value; do
+    run "$name" 2 2 "$option" "$value" "$prog"
+    expect "$name: names the option" grep -q "^trace: error: argument $option: takes " "$out/stderr"
+done <<END
+--steps 0|--steps|0
+--steps a superscript two|--steps|²
+--steps of 5000 nines|--steps|$nines
+--steps past a billion|--steps|1000000001
+--timeout past what the clock can wait|--timeout|2147424
+--timeout negative|--timeout|-5
+--error-exitcode 0|--error-exitcode|0
+--error-exitcode 256|--error-exitcode|256
+END
 run "a missing file" 1 1 "$out/missing"
 run "a directory" 1 1 "$out"
 expect "a directory: says it is not a program" grep -q 'not a program' "$out/stderr"
@@ -79,6 +94,10 @@ expect "the trace goes to standard output" grep -q '^## End' "$out/stdout"
 
 run "--version" 0 0 --version
 expect "--version: the name and one version" grep -Eqx 'trace [0-9]+(\.[0-9]+)+' "$out/stdout"
+# What it prints itself fails as the trace does: one line, exit 1.
+stdout=closed run "--version, standard output closed" 1 1 --version
+stdout=/dev/full run "--help, standard output full" 1 1 --help
+expect "--help, standard output full: says so" grep -q '^trace: standard output: ' "$out/stderr"
 ln -s "$(cd "$(dirname "$trace")" && pwd)/trace" "$out/link"
 cp "$trace" "$out/copy"
 cmd=$out/link run "a link finds its modules" 1 1 "$out/missing"
@@ -167,6 +186,29 @@ memory errors|5|0|--error-exitcode 5 $out/overrun
 0|2|any|--error-exitcode 0 $prog
 256|2|any|--error-exitcode 256 $prog
 END
+# A recursion 21 calls deep: past eight numbers a step is named by its
+# call and its row there, and the pictures' names stay short at any depth.
+printf '%s\n' 'int down(int n)' '{' '    if (n == 0)' '        return 0;' \
+    '    return down(n - 1);' '}' 'int main(void)' '{' '    return down(20);' '}' \
+    >"$out/down.c"
+cc -g -O0 -o "$out/down" "$out/down.c"
+run "--svg of a recursion 21 calls deep" 0 0 --svg "$out/deep" "$out/down"
+expect "deep: a picture a row, 65" test "$(ls "$out/deep" | wc -l)" -eq 65
+expect "deep: the longest name is of eight numbers" \
+    test "$(ls "$out/deep" | awk '{ if (length > n) n = length } END { print n }')" -eq 19
+expect "deep: the last row, c21.3" test -f "$out/deep/c21.3.svg"
+expect "deep: the deepest call, made in step c20.2" \
+    grep -qxF '### Step c20.2: `down(n = 0)`' "$out/stdout"
+expect "deep: the last call numbered by its path" \
+    grep -qxF '### Step 1.2.2.2.2.2.2.2: `down(n = 13)`' "$out/stdout"
+# A picture that cannot be written: one line, exit 1, and the trace whole.
+mkdir -p "$out/taken/1.svg"
+run "--svg where a picture cannot be written" 1 1 --svg "$out/taken" "$prog"
+expect "a picture not written: says which" \
+    grep -qxF "trace: cannot write the pictures: $out/taken/1.svg: Is a directory" "$out/stderr"
+expect "a picture not written: the trace still written" \
+    grep -qx 'main returned 0; exit status 0.' "$out/stdout"
+
 run "--error-exitcode, the cap" 4 1 --error-exitcode 4 --steps 1 "$prog"
 expect "the cap: says which option raises it" \
     grep -qx 'trace: stopped after 1 row; --steps N raises the cap' "$out/stderr"

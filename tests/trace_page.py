@@ -1280,8 +1280,8 @@ def check_loop(driver, html_path):
     from selenium.webdriver.common.keys import Keys
     n = "loop"
     size = Path(html_path).stat().st_size
-    report(size < 8 << 20, n + ": the page of %d steps and 1 MB of output "
-           "within 8 MB (%d bytes)" % (LOOP_STEPS, size))
+    report(size < 5 << 20, n + ": the page of %d steps and 1 MB of output "
+           "within 5 MB (%d bytes)" % (LOOP_STEPS, size))
     url = Path(html_path).resolve().as_uri()
     fresh(driver, url + "#step=1001")
 

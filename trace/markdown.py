@@ -1,21 +1,39 @@
 """The trace as Markdown, from the model of a run (model.py).
 
 Everything that comes from the traced program (its source, its values, its
-output) is set in code spans, so that no renderer takes it for markup."""
+output, its names) is set in code spans, so that no renderer takes it for
+markup; a name of letters, digits and the like alone is left as it is."""
 import re
 
 import findings
 import model
 
 
-def code(text):
-    """A code span that holds any text, in a table cell."""
-    text = text.replace("|", "\\|")
+def code(text, cell=True):
+    """A code span that holds any text on one line: a line break shown as
+    \\n or \\r, as it would end a table row or a heading.  In a table cell,
+    where GFM splits the row at every "|", one inside is escaped."""
+    text = text.replace("\r", "\\r").replace("\n", "\\n")
+    if cell:
+        text = text.replace("|", "\\|")
     longest = max((len(run) for run in re.findall(r"`+", text)), default=0)
     fence = "`" * (longest + 1)
-    if text.startswith("`") or text.endswith("`") or not text.strip():
+    # A space each side that the reader would strip, or a backtick that
+    # would join the fence.
+    if text.startswith(("`", " ")) or text.endswith("`") or \
+            not text.strip():
         text = " " + text + " "
     return fence + text + fence
+
+
+# A name that no Markdown reader takes for markup: no "_" at its ends, which
+# could start or end emphasis.
+PLAIN = re.compile(r"[A-Za-z0-9](?:[A-Za-z0-9_:@#.()+-]*[A-Za-z0-9)])?")
+
+
+def name(text, cell=True):
+    """A name from the program: as it is when plain, else a code span."""
+    return text if PLAIN.fullmatch(text) else code(text, cell)
 
 
 def value(v):
@@ -93,7 +111,7 @@ def table(header, rows, right=()):
 
 
 def steps_table(function, rows, lines):
-    names = [c["name"] for c in function["columns"]]
+    names = [name(c["name"]) for c in function["columns"]]
     body = []
     for row in rows:
         body.append([row["step"], str(row["line"]),
@@ -115,8 +133,9 @@ def pointees(values):
     return code(", ".join("%s = %s" % (what, text(v)) for what, v in values))
 
 
-def ending(end):
-    said = how_it_ended(end)
+def ending(end, named=lambda text: name(text, cell=False)):
+    """How the run ended, the program's names as named gives them."""
+    said = how_it_ended(end, named)
     errors = end.get("errors", 0)
     # A signal's death already tells of the fault that caused it, which
     # memcheck counts too.
@@ -126,7 +145,7 @@ def ending(end):
     return said
 
 
-def how_it_ended(end):
+def how_it_ended(end, named):
     how = end["how"]
     if how == "cap":
         return "Stopped after %d rows; the program was still running." \
@@ -136,7 +155,7 @@ def how_it_ended(end):
             % end["seconds"]
     if how == "signal":
         where = end.get("where")
-        at = " in %s at line %d" % (where["function"], where["line"]) \
+        at = " in %s at line %d" % (named(where["function"]), where["line"]) \
             if where else ""
         return "The program was killed by %s%s." % (end["signal"], at)
     if how == "killed":
@@ -144,7 +163,7 @@ def how_it_ended(end):
     status = end["status"]
     call = end.get("exit_call")
     if call is not None:
-        at = " in %s at line %d" % (call["function"], call["line"]) \
+        at = " in %s at line %d" % (named(call["function"]), call["line"]) \
             if call.get("function") else ""
         return "The program called exit(%d)%s; exit status %d." % (
             call["status"], at, status)
@@ -156,13 +175,9 @@ def how_it_ended(end):
     return "The program ended; exit status %d." % status
 
 
-def heading(name):
-    return name if re.fullmatch(r"[A-Za-z0-9._+-]+", name) else code(name)
-
-
-def render(run, name, lines):
+def render(run, program, lines):
     """The whole trace."""
-    out = ["# " + heading(name), ""]
+    out = ["# " + name(program, cell=False), ""]
     for section in (declarations, steps, calls_section, globals_section,
                     blocks_section, heap_section, errors_section, accesses,
                     output):
@@ -182,13 +197,13 @@ def declarations(run, lines):
     for function in dict.fromkeys([main_name(run)] +
                                   [c["function"] for c in run["calls"]]):
         columns = run["functions"][function]["columns"]
-        out += ["## Locals of %s" % function, ""]
+        out += ["## Locals of %s" % name(function, cell=False), ""]
         out += table(["local", "type"],
-                     [[c["name"], code(c["type"])] for c in columns])
+                     [[name(c["name"]), code(c["type"])] for c in columns])
         out.append("")
     if run["globals"]:
         out += ["## Globals", ""]
-        out += table(["global", "type"], [[g["name"], code(g["type"])]
+        out += table(["global", "type"], [[name(g["name"]), code(g["type"])]
                                           for g in run["globals"]])
         out.append("")
     return out
@@ -197,9 +212,9 @@ def declarations(run, lines):
 def steps(run, lines):
     if not run["calls"]:
         return []
-    name = main_name(run)
-    return ["## Steps of %s" % name, ""] + steps_table(
-        run["functions"][name], run["calls"][0]["rows"], lines) + [""]
+    main = main_name(run)
+    return ["## Steps of %s" % name(main, cell=False), ""] + steps_table(
+        run["functions"][main], run["calls"][0]["rows"], lines) + [""]
 
 
 def calls_section(run, lines):
@@ -222,7 +237,8 @@ def calls_section(run, lines):
                  body, right=(0,))
     out.append("")
     for call in routines:
-        out += ["### Step %s: %s" % (call["step"], code(call_text(call))),
+        out += ["### Step %s: %s" % (call["step"],
+                                     code(call_text(call), cell=False)),
                 ""]
         out += steps_table(run["functions"][call["function"]], call["rows"],
                            lines)
@@ -233,12 +249,9 @@ def calls_section(run, lines):
 def globals_section(run, lines):
     if not run["globals"]:
         return []
-    names = [g["name"] for g in run["globals"]]
-    body = []
-    for call in run["calls"]:
-        for row in call["rows"]:
-            body.append((row["step"], [value(v) for v in row["globals"]]))
-    body.sort(key=lambda r: model.step_key(r[0]))
+    names = [name(g["name"]) for g in run["globals"]]
+    body = [(row["step"], [value(v) for v in row["globals"]])
+            for _, row in model.rows_by_number(run)]
     return ["## Globals after each step", ""] + table(
         ["step"] + names, [[s] + v for s, v in body], right=(0,)) + [""]
 
@@ -299,16 +312,15 @@ def heap_section(run, lines):
     if not blocks:
         return []
     body = []
-    for call in run["calls"]:
-        for row in call["rows"]:
-            cells = ["-"] * len(blocks)
-            for entry in row.get("heap", []):
-                cells[entry[0]] = "freed" if len(entry) > 2 \
-                    else value(entry[1])
-            body.append((row["step"], cells))
-    body.sort(key=lambda r: model.step_key(r[0]))
+    for _, row in model.rows_by_number(run):
+        cells = ["-"] * len(blocks)
+        for entry in row.get("heap", []):
+            cells[entry[0]] = "freed" if len(entry) > 2 \
+                else value(entry[1])
+        body.append((row["step"], cells))
     return ["## Heap after each step", ""] + table(
-        ["step"] + [b["name"] for b in blocks], [[s] + v for s, v in body],
+        ["step"] + [name(b["name"]) for b in blocks],
+        [[s] + v for s, v in body],
         right=(0,)) + [""]
 
 

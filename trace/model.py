@@ -91,17 +91,15 @@ def cell_frame(cell):
     return cell.rpartition("/")[0]
 
 
-def step_key(step):
-    """A step's place by its number: "4" before "4.1", which is a row of a
-    call made in step 4."""
-    return [int(part) for part in step.split(".")]
+# A step is numbered by the row that made its call, "4.1.2", to this many
+# numbers; one deeper down by its call and its row there, "c130.2", the
+# second row of calls[130], so that a label, and the picture's file named
+# by it, stays short at any depth.
+DEEPEST = 8
 
 
-def finish_key(step):
-    """A step's place in the order its row was finished: the rows of the
-    calls made in a row come before it, as the row is taken after its line,
-    calls included, ran."""
-    return step_key(step) + [float("inf")]
+def deep_step(call_index, row_number):
+    return "c%d.%d" % (call_index, row_number)
 
 
 class Column(TypedDict):
@@ -218,13 +216,51 @@ class Model(TypedDict):
     errors: List[Error]
 
 
+def walk(model):
+    """Every row as (call index, row, finished), once as it started and
+    once as it finished: a row starts before the rows of the calls made
+    in it, and finishes after them.  The order comes from the calls and
+    the steps that made them, never from the labels."""
+    calls = model["calls"]
+    steps = {row["step"] for call in calls for row in call["rows"]}
+    under, roots = {}, []
+    for index, call in enumerate(calls):
+        if call["step"] in steps:
+            under.setdefault(call["step"], []).append(index)
+        else:
+            roots.append(index)
+
+    def rows_of(indices):
+        return iter([(i, row) for i in indices for row in calls[i]["rows"]])
+
+    # Not recursive: a deep recursion would be deeper than Python's.
+    pending = [(None, rows_of(roots))]
+    while pending:
+        started, rows = pending[-1]
+        found = next(rows, None)
+        if found is None:
+            pending.pop()
+            if started is not None:
+                yield started + (True,)
+            continue
+        yield found + (False,)
+        pending.append((found, rows_of(under.get(found[1]["step"], []))))
+
+
+def rows_by_number(model):
+    """Every row as (call index, row), in the order the steps are numbered:
+    "4" before "4.1", a row of a call made in step 4, and "4.1" before
+    "4.2" and "5"."""
+    return [(index, row) for index, row, finished in walk(model)
+            if not finished]
+
+
 def rows_in_order(model):
     """Every row as (call index, row), in the order the rows were
-    finished."""
-    rows = [(index, row) for index, call in enumerate(model["calls"])
-            for row in call["rows"]]
-    rows.sort(key=lambda r: finish_key(r[1]["step"]))
-    return rows
+    finished: "4.1" before "4", as a row is taken after its line, calls
+    included, ran."""
+    return [(index, row) for index, row, finished in walk(model)
+            if finished]
 
 
 @dataclass

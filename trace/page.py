@@ -139,7 +139,7 @@ def attribute(data):
 
 def ending(end):
     """How the run ended, with what lifts a limit that stopped it."""
-    said = markdown.ending(end)
+    said = markdown.ending(end, named=lambda name: name)
     if end["how"] == "cap":
         said += " The step cap stopped it; --steps raises it."
     elif end["how"] == "timeout":

@@ -24,6 +24,7 @@ class Call:
         caller_row = parent.current if parent else None
         self.step = caller_row["step"] if caller_row else None
         self.numbering = caller_row if caller_row else {"rows under": 0}
+        self.depth = parent.depth + 1 if parent else 1  # in numbers
         self.rows = []
         self.current = None
         self.last_pc = None
@@ -206,6 +207,7 @@ class Run:
         # with the frame that main's caller has under past-main.
         if parent is not None or function is self.program.main:
             call.finish = Finish(call, self.pending)
+        call.index = len(self.calls)
         self.calls.append(call)
         self.stack.append(call)
         self.objects_changed()
@@ -369,8 +371,12 @@ class Run:
             return
         self.rows += 1
         call.numbering["rows under"] += 1
-        step = "%d" % call.numbering["rows under"] if call.step is None \
-            else "%s.%d" % (call.step, call.numbering["rows under"])
+        if call.step is None:
+            step = "%d" % call.numbering["rows under"]
+        elif call.depth > model.DEEPEST:
+            step = model.deep_step(call.index, len(call.rows) + 1)
+        else:
+            step = "%s.%d" % (call.step, call.numbering["rows under"])
         row = {"step": step, "line": line, "pc": pc, "values": values,
                "globals": globals_now, "heap": heap_now, "rows under": 0,
                "frame": call.label(self.stack)}

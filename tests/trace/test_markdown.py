@@ -79,6 +79,14 @@ class CodeSpans(unittest.TestCase):
             with self.subTest(text):
                 self.assertEqual(markdown.code(text), want)
 
+    def test_code_outside_a_cell(self):
+        # A "|" is text there; a line break would end the heading.
+        cases = [("a|b", "`a|b`"), ("a\nb", "`a\\nb`"),
+                 ("a\r\n", "`a\\r\\n`"), (" a", "`  a `")]
+        for text, want in cases:
+            with self.subTest(text):
+                self.assertEqual(markdown.code(text, cell=False), want)
+
     def test_code_reads_back(self):
         # Whatever the text, a table cell of it reads back as the text.
         for text in ["x", "a|b", "`", "``x``", "a`|`b", "|", " a`", "<b>",
@@ -401,7 +409,54 @@ class Escaping(unittest.TestCase):
                  ("x`y", "``x`y``")]
         for name, want in cases:
             with self.subTest(name):
-                self.assertEqual(markdown.heading(name), want)
+                self.assertEqual(markdown.name(name, cell=False), want)
+
+
+IMG = "<img src=x onerror=alert(1)>"
+
+
+class HostileNames(unittest.TestCase):
+    """Names of functions, locals and globals, and of the program, that a
+    Markdown reader would take for markup or for the end of a line."""
+
+    def setUp(self):
+        run = copy.deepcopy(small_run())
+        run["functions"]["named<script>"] = run["functions"].pop("twice")
+        run["calls"][1].update(function="named<script>", returned=False)
+        columns = run["functions"]["main"]["columns"]
+        columns[0]["name"], columns[1]["name"] = IMG, "x`y"
+        run["globals"][0]["name"] = "a|b"
+        run["end"] = {"how": "signal", "signal": "SIGSEGV",
+                      "where": {"function": "named<script>", "line": 4}}
+        self.document = markdown.render(run, "prog\nname", SOURCE)
+        self.sections = sections(self.document)
+
+    def test_headings(self):
+        self.assertEqual(list(self.sections), [
+            "# `prog\\nname`", "## Locals of main",
+            "## Locals of `named<script>`", "## Globals", "## Steps of main",
+            "## Calls", "### Step 2: `named<script>(n = 4)`",
+            "## Globals after each step", "## Accesses to array elements",
+            "## Output", "## End"])
+
+    def test_cells_and_end(self):
+        found = self.sections
+        self.assertEqual(found["## Locals of main"][2:], [
+            "| `<img src=x onerror=alert(1)>` | `int [2]` |",
+            "| ``x`y`` | `int` |"])
+        self.assertEqual(found["## Globals"][2:], ["| `a\\|b` | `int` |"])
+        self.assertEqual(found["## Steps of main"][0],
+                         "| step | line | code | `%s` | ``x`y`` |" % IMG)
+        self.assertEqual(found["## Globals after each step"][0],
+                         "| step | `a\\|b` |")
+        self.assertEqual(found["## End"], [
+            "The program was killed by SIGSEGV in `named<script>` at line "
+            "4."])
+
+    def test_no_markup_outside_code(self):
+        for line in self.document.split("\n"):
+            with self.subTest(line=line):
+                self.assertNotIn("<", spans(line)[1])
 
 
 class Heap(unittest.TestCase):

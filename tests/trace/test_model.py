@@ -67,23 +67,34 @@ class Cells(unittest.TestCase):
                 self.assertEqual(model.cell_frame(cell), frame)
 
 
+def call(step, *rows):
+    return {"step": step, "rows": [{"step": r} for r in rows]}
+
+
 class Order(unittest.TestCase):
-    STEPS = ["10", "4", "4.1", "9", "4.10", "4.9", "4.1.1", "4.2", "4.1.3"]
+    # main's rows 4, 9 and 10; two calls made in step 4, the first calling
+    # in its step 4.1; and a call in 4.1.3 past the depth that numbers
+    # steps by their path, calling in its first row.
+    RUN = {"calls": [call(None, "4", "9", "10"), call("4", "4.1", "4.2"),
+                     call("4.1", "4.1.1", "4.1.3"), call("4.1.3", "c3.1",
+                                                         "c3.2"),
+                     call("c3.1", "c4.1"), call("4", "4.9", "4.10")]}
 
     def test_by_number(self):
-        self.assertEqual(sorted(self.STEPS, key=model.step_key),
-                         ["4", "4.1", "4.1.1", "4.1.3", "4.2", "4.9", "4.10",
-                          "9", "10"])
+        self.assertEqual([(i, row["step"]) for i, row
+                          in model.rows_by_number(self.RUN)],
+                         [(0, "4"), (1, "4.1"), (2, "4.1.1"), (2, "4.1.3"),
+                          (3, "c3.1"), (4, "c4.1"), (3, "c3.2"), (1, "4.2"),
+                          (5, "4.9"), (5, "4.10"), (0, "9"), (0, "10")])
 
     def test_as_finished(self):
         # A call's rows finish before the row of the line that made it.
-        self.assertEqual(sorted(self.STEPS, key=model.finish_key),
-                         ["4.1.1", "4.1.3", "4.1", "4.2", "4.9", "4.10", "4",
-                          "9", "10"])
+        self.assertEqual([row["step"] for _, row
+                          in model.rows_in_order(self.RUN)],
+                         ["4.1.1", "c4.1", "c3.1", "c3.2", "4.1.3", "4.1",
+                          "4.2", "4.9", "4.10", "4", "9", "10"])
 
     def test_rows_in_order(self):
-        def call(step, *rows):
-            return {"step": step, "rows": [{"step": r} for r in rows]}
         run = {"calls": [call(None, "1", "2", "3"),  # main
                          call("2", "2.1", "2.2"),
                          call("2.2", "2.2.1"),

@@ -198,6 +198,13 @@ class Walk(unittest.TestCase):
         self.assertEqual([s.attrs["data-written"] for s in self.sections],
                          ["0", "0", "0", "10", "10", "17", "17", "17"])
 
+    def test_each_piece_of_data_once(self):
+        # A line that never runs, and the output's last line, which every
+        # step after it shows: in the page once, whatever the steps.
+        for bit in ("int main(void)", "&amp; more"):
+            with self.subTest(bit=bit):
+                self.assertEqual(self.html.count(bit), 1)
+
     def test_each_picture_draws_its_own_arrowheads(self):
         # A marker in a hidden section draws nowhere, and an id names the
         # first element that has it: each picture needs its own.
@@ -321,6 +328,11 @@ class Ending(unittest.TestCase):
             ({"how": "signal", "signal": "SIGSEGV",
               "where": {"function": "main", "line": 7}},
              "The program was killed by SIGSEGV in main at line 7."),
+            # The page's own text: no code span's backticks.
+            ({"how": "signal", "signal": "SIGSEGV",
+              "where": {"function": "named<script>", "line": 7}},
+             "The program was killed by SIGSEGV in named<script> at line "
+             "7."),
             ({"how": "cap", "rows": 2000},
              "Stopped after 2000 rows; the program was still running. "
              "The step cap stopped it; --steps raises it."),
