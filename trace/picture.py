@@ -13,7 +13,7 @@ from xml.sax.saxutils import escape, quoteattr
 
 import markdown
 import model
-from scene import Frame, cursors, leaves, marks_of, steps
+from scene import Frame, cursors, leaves, marks_of, references, steps
 
 FONT = 18  # large enough for a slide
 SMALL = 14
@@ -26,6 +26,9 @@ INDEX_H = 20
 CURSOR_H = 30
 ARROW_ROOM = 16  # above the frames
 BELOW = 48  # under them, where arrows into array elements bend
+TAG_H = 24  # a reference's name under the cell it names
+GHOSTS = 3  # ghost cells next to an array before a gap and a far position
+GAP_W = 28
 
 
 def width(text, size=FONT):
@@ -41,18 +44,21 @@ class Drawing:
     def add(self, text):
         self.parts.append(text)
 
-    def cell(self, cell, x, y, w, value, marks=(), ghost=False):
+    def cell(self, cell, x, y, w, value, marks=(), ghost=False, kind=()):
         """A box with its value; value None for a ghost cell."""
         # An array or struct here is an empty one: a box with no text.
         empty = value is not None and model.is_aggregate(value)
         dangling = value is not None and bool(value.get("dangling"))
         classes = ["cell"] + (["ghost"] if ghost else []) + list(marks) + \
-            (["empty"] if empty else []) + (["dangling"] if dangling else [])
+            (["empty"] if empty else []) + \
+            (["dangling"] if dangling else []) + list(kind)
         shown = "" if value is None else markdown.text(value)
         self.cells[cell] = (x, y, w, CELL_H)
         stroke = 4 if "changed" in marks or "read" in marks else 1.5
         dash = ' stroke-dasharray="6 4"' if ghost or "read" in marks else ""
         fill = "#ffffff" if not ghost else "#f4f4f4"
+        if "terminator" in kind:  # where the string ends
+            fill = "#e8eef7"
         if "changed" in marks:
             fill = "#ffe9b3"
         # Where a bad read or write fell, outside its block.
@@ -74,8 +80,16 @@ class Drawing:
                      % (x + w // 2, y + CELL_H // 2 + FONT // 3, style,
                         escape(shown)))
         self.add('</g>')
-        if value is not None and value.get("to"):
+        # A reference is drawn as a tag on what it names, not as a pointer.
+        if value is not None and value.get("to") and "refers" not in value:
             self.pointers.append((cell, value["to"]))
+
+    def index(self, x, y, k, kind, cell):
+        """A row's or a column's index of a grid."""
+        self.add('<text class="%s-index" data-of=%s data-index="%d" x="%d" '
+                 'y="%d" font-size="%d" text-anchor="%s">%d</text>'
+                 % (kind, quoteattr(cell), k, x, y, SMALL,
+                    "end" if kind == "row" else "middle", k))
 
     def label(self, x, y, text, size=FONT, anchor="start", weight=""):
         self.add('<text x="%d" y="%d" font-size="%d" text-anchor="%s"%s>'
@@ -91,73 +105,189 @@ def value_width(value):
     return max(int(len(markdown.text(value)) * FONT * 0.62) + 24, 56)
 
 
-def draw_value(d, cell, x, y, value, marks, cursor=None, past=None):
+def tag_text(tags, cell):
+    return ", ".join(tags.get(cell, ()))
+
+
+def cell_width(value, tags, cell, label=""):
+    """A cell wide enough for its value, its index and its tag."""
+    w = max(value_width(value), width(label, SMALL) if label else 0)
+    text = tag_text(tags, cell)
+    return max(w, width(text, SMALL)) if text else w
+
+
+def tagged(cell, tags):
+    return any(model.part_of(target, cell) for target in tags)
+
+
+def is_grid(value):
+    """An array of arrays of scalars: drawn as rows under their indices."""
+    rows = value.get("elements")
+    return bool(rows) and all(
+        r.get("elements") and not any(model.is_aggregate(e)
+                                      for e in r["elements"])
+        for r in rows)
+
+
+def ghost_positions(length, positions):
+    """The positions outside an array of length that get a ghost cell: the
+    few next to it, and each one wanted beyond them."""
+    out = set()
+    for p in positions:
+        if p is None or 0 <= p < length:
+            continue
+        if p >= length:
+            out.update(range(length, min(p, length + GHOSTS - 1) + 1))
+        else:
+            out.update(range(max(p, -GHOSTS), 0))
+        out.add(p)
+    return sorted(out)
+
+
+def draw_value(d, cell, x, y, value, marks, cursor=None, past=None,
+               tags=None):
     """Draws a local's value at x, y (the top of its cells), an array or a
-    struct as a row of cells under their labels; returns the width it
-    took."""
+    struct as a row of cells under their labels, an array of arrays as a
+    grid; returns the width it took."""
+    tags = tags or {}
     if not model.is_aggregate(value):
-        w = value_width(value)
+        w = cell_width(value, tags, cell)
         d.cell(cell, x, y, w, value, marks.get(cell, ()))
+        draw_tags(d, cell, tags)
+        return w
+    if is_grid(value):
+        w = draw_grid(d, cell, x, y, value, marks, tags)
+        draw_tags(d, cell, tags)
         return w
     parts = leaves(value)
-    widths = [max(value_width(v), width(label, SMALL))
-              for _, label, v in parts]
+    widths = [cell_width(v, tags, cell + suffix, label)
+              for suffix, label, v in parts]
     ghost_w = max(widths, default=56)
-    before = after = 0
-    for position in [cursor[1] if cursor else None, past]:
-        if position is not None:
-            before = max(before, -position)
-            after = max(after, position - len(parts) + 1)
-    if not parts and not before and not after:
+    ghosts = ghost_positions(len(parts), [cursor[1] if cursor else None,
+                                          past])
+    if not parts and not ghosts:
         # An empty container: one box, with nothing in it.
         d.cell(cell, x, y, 56, value, marks.get(cell, ()))
         return 56
     cx = x
     places = {}
 
-    def ghost(k):
+    def ghost(k, last):
         nonlocal cx
+        if last is not None and abs(k - last) > 1:
+            # Positions left out between the array and the one wanted.
+            d.add('<g class="gap" data-of=%s data-between="%d %d">'
+                  % (quoteattr(cell), min(k, last), max(k, last)))
+            d.label(cx + GAP_W // 2, y + CELL_H // 2 + FONT // 3, "\u2026",
+                    FONT, "middle")
+            d.add('</g>')
+            cx += GAP_W
         d.label(cx + ghost_w // 2, y - 6, "%d" % k, SMALL, "middle")
         d.cell("%s[%d]" % (cell, k), cx, y, ghost_w, None,
                ["past"] if k == past else (), ghost=True)
         places[k] = (cx, ghost_w)
         cx += ghost_w
-    for k in range(-before, 0):
-        ghost(k)
+    last = None
+    for k in [k for k in ghosts if k < 0]:
+        ghost(k, last)
+        last = k
     for (suffix, label, v), w in zip(parts, widths):
         d.label(cx + w // 2, y - 6, label, SMALL, "middle")
-        d.cell(cell + suffix, cx, y, w, v, marks.get(cell + suffix, ()))
+        d.cell(cell + suffix, cx, y, w, v, marks.get(cell + suffix, ()),
+               kind=["terminator"] if label == str(value.get("string"))
+               else ())
         if label.isdigit():
             places[int(label)] = (cx, w)
         cx += w
-    for k in range(len(parts), len(parts) + after):
-        ghost(k)
+    last = len(parts) - 1
+    for k in [k for k in ghosts if k >= 0]:
+        ghost(k, last)
+        last = k
+    draw_tags(d, cell, tags)
     if cursor is not None and cursor[1] in places:
-        name, position, _ = cursor
-        px, pw = places[position]
-        mid = px + pw // 2
-        top = y + CELL_H + 4
-        d.add('<g class="cursor" data-name=%s data-of=%s data-index="%d">'
-              % (quoteattr(name), quoteattr(cell), position))
-        d.add('<path d="M%d %d l-8 12 h16 z" fill="#222222"/>' % (mid, top))
-        d.label(mid, top + 12 + SMALL, "%s = %d" % (name, position),
-                SMALL, "middle", "bold")
-        d.add('</g>')
+        draw_cursor(d, cell, cursor, places[cursor[1]],
+                    y + CELL_H + 4 + (TAG_H if tagged(cell, tags) else 0))
     return cx - x
 
 
-def local_height(value, cursor):
+def draw_cursor(d, cell, cursor, place, top):
+    name, position, _ = cursor
+    px, pw = place
+    mid = px + pw // 2
+    d.add('<g class="cursor" data-name=%s data-of=%s data-index="%d">'
+          % (quoteattr(name), quoteattr(cell), position))
+    d.add('<path d="M%d %d l-8 12 h16 z" fill="#222222"/>' % (mid, top))
+    d.label(mid, top + 12 + SMALL, "%s = %d" % (name, position),
+            SMALL, "middle", "bold")
+    d.add('</g>')
+
+
+def draw_grid(d, cell, x, y, value, marks, tags):
+    """Row i of the array as a row of cells right of its index, the
+    column indices over the first row; tags room under every row."""
+    rows = value["elements"]
+    count = max(len(r["elements"]) for r in rows)
+    widths = [max(cell_width(r["elements"][j], tags, "%s[%d][%d]"
+                             % (cell, i, j), str(j))
+                  for i, r in enumerate(rows) if j < len(r["elements"]))
+              for j in range(count)]
+    index_w = width(str(len(rows) - 1), SMALL)
+    pitch = CELL_H + (TAG_H if tagged(cell, tags) else 0)
+    left = x + index_w
+    for j, w in enumerate(widths):
+        d.index(left + sum(widths[:j]) + w // 2, y - 6, j, "column", cell)
+    for i, r in enumerate(rows):
+        top = y + i * pitch
+        d.index(left - 6, top + CELL_H // 2 + SMALL // 3, i, "row", cell)
+        cx = left
+        for j, v in enumerate(r["elements"]):
+            part = "%s[%d][%d]" % (cell, i, j)
+            d.cell(part, cx, top, widths[j], v, marks.get(part, ()))
+            cx += widths[j]
+    return index_w + sum(widths)
+
+
+def draw_tags(d, cell, tags):
+    """Under each drawn cell of the local that a reference names, the
+    reference's name: another name for the object, not one of its own."""
+    for target, names in tags.items():
+        if not model.part_of(target, cell):
+            continue
+        spans = [d.cells[c] for c in d.cells if model.part_of(c, target)]
+        if not spans:
+            continue
+        text = ", ".join(names)
+        mid = (min(sx for sx, _, _, _ in spans) +
+               max(sx + sw for sx, _, sw, _ in spans)) // 2
+        bottom = max(sy + sh for _, sy, _, sh in spans)
+        tw = width(text, SMALL)
+        d.add('<g class="reference" data-on=%s data-names=%s>'
+              % (quoteattr(target), quoteattr(text)))
+        d.add('<rect x="%d" y="%d" width="%d" height="%d" rx="6" '
+              'fill="#e3f1e4" stroke="#2e7d32" stroke-width="1.5"/>'
+              % (mid - tw // 2, bottom + 3, tw, TAG_H - 6))
+        d.label(mid, bottom + TAG_H - 8, text, SMALL, "middle")
+        d.add('</g>')
+
+
+def local_height(value, cursor, cell="", tags=None):
+    tags = tags or {}
+    extra = TAG_H if tagged(cell, tags) else 0
+    if is_grid(value):
+        return INDEX_H + len(value["elements"]) * (CELL_H + extra)
     if model.is_aggregate(value):
-        return INDEX_H + CELL_H + (CURSOR_H if cursor else 0)
-    return CELL_H
+        return INDEX_H + CELL_H + extra + (CURSOR_H if cursor else 0)
+    return CELL_H + extra
 
 
 def picture(lines, step, frames, marks):
     """One step as SVG text."""
     d = Drawing()
-    boxes, total_w, total_h = layout(frames, cursors(lines, frames))
+    tags, hidden = references(frames)
+    boxes, total_w, total_h = layout(frames, cursors(lines, frames), tags,
+                                     hidden)
     for box in boxes:
-        draw_frame(d, box, marks)
+        draw_frame(d, box, marks, tags)
     head = ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
             'viewBox="0 0 %d %d" font-family="DejaVu Sans Mono, monospace" '
             'font-size="%d" data-step=%s>' % (total_w, total_h, total_w,
@@ -186,26 +316,29 @@ def with_cursors(label, shown, found):
     return drawn
 
 
-def layout(frames, found):
+def layout(frames, found, tags=None, hidden=()):
     """Where each box goes: the frames left to right, the heap's blocks in
-    a column right of them; and the size of the whole."""
+    a column right of them; and the size of the whole.  The references
+    hidden are drawn as tags on what they name."""
     x = PAD
     boxes = []
     tallest = 0
     heap_x = heap_y = heap_w = None
     for frame in frames:
         label, function, line, values = frame[:4]
-        shown = [(n, v) for n, v in values if not v.get("absent")]
+        shown = [(n, v) for n, v in values if not v.get("absent") and
+                 (label, n) not in hidden]
         names_w = max((width(n) for n, _ in shown), default=0)
         drawn = with_cursors(label, shown, found)
-        heights = [local_height(v, c) for _, v, c in drawn]
+        heights = [local_height(v, c, model.cell_id(label, n), tags)
+                   for n, v, c in drawn]
         height = TITLE_H + sum(h + GAP for h in heights) + PAD
         # First pass for the width, second to draw.
         widths = []
         for name, value, cursor in drawn:
             probe = Drawing()
-            widths.append(draw_value(probe, "probe", 0, 0, value, {}, cursor,
-                                     frame.past))
+            widths.append(draw_value(probe, model.cell_id(label, name), 0, 0,
+                                     value, {}, cursor, frame.past, tags))
         title = frame.title or ("globals" if label == model.GLOBALS
                                 else "%s, line %s" % (label, line))
         box_w = max([names_w + w + 3 * PAD for w in widths] +
@@ -240,7 +373,7 @@ class Box(NamedTuple):
     names_w: int
 
 
-def draw_frame(d, box, marks):
+def draw_frame(d, box, marks, tags=None):
     frame, title, bx, by, bw, bh, drawn, heights, names_w = box
     label, function, line = frame.label, frame.function, frame.line
     kind = "frame" + (" freed" if frame.freed else "") + \
@@ -261,7 +394,7 @@ def draw_frame(d, box, marks):
         top = y + (INDEX_H if model.is_aggregate(value) else 0)
         d.label(bx + PAD, top + CELL_H // 2 + FONT // 3, name)
         draw_value(d, model.cell_id(label, name), bx + 2 * PAD + names_w,
-                   top, value, marks, cursor, frame.past)
+                   top, value, marks, cursor, frame.past, tags)
         y += h + GAP
     d.add('</g>')
 
