@@ -4,6 +4,7 @@ index outside it (a few, then a gap and the index), an array of arrays as a
 grid, a struct as its fields, a C string's cells with its text, and a
 reference's name as a tag under the cell it names.  Everything from the
 program is escaped, as text and as attributes."""
+import re
 from xml.sax.saxutils import escape, quoteattr
 
 import markdown
@@ -24,6 +25,7 @@ BELOW = 48  # under them, where arrows into array elements bend
 TAG_H = 24  # a reference's name under the cell it names
 GHOSTS = 3  # ghost cells next to an array before a gap and a far position
 GAP_W = 28
+PART = re.compile(r"(\.[^.\[\]]+|\[-?\d+\])$")  # a field or an index
 ARROW_W = 28  # beside a tag, room for an arrow's head
 
 
@@ -157,13 +159,11 @@ def draw_value(d, cell, x, y, value, marks, cursor=None, past=None,
         w = draw_grid(d, cell, x, y, value, marks, tags)
         draw_tags(d, cell, tags)
         return w
-    parts = leaves(value)
-    widths = [cell_width(v, tags, cell + suffix, label)
-              for suffix, label, v in parts]
-    ghost_w = max(widths, default=56)
-    ghosts = ghost_positions(len(parts), [cursor[1] if cursor else None,
-                                          past])
-    if not parts and not ghosts:
+    row = slots(cell, value, tags)
+    ghost_w = max((w for _, _, _, w, _, _ in row), default=56)
+    ghosts = ghost_positions(len(leaves(value)),
+                             [cursor[1] if cursor else None, past])
+    if not row and not ghosts:
         # An empty container: one box, with nothing in it.
         d.cell(cell, x, y, 56, value, marks.get(cell, ()))
         return 56
@@ -189,28 +189,64 @@ def draw_value(d, cell, x, y, value, marks, cursor=None, past=None,
     for k in [k for k in ghosts if k < 0]:
         ghost(k, last)
         last = k
-    for (suffix, label, v), w in zip(parts, widths):
+    for part, label, v, w, kind, positions in row:
         d.label(cx + w // 2, y - 6, label, SMALL, "middle")
-        d.cell(cell + suffix, cx, y, w, v, marks.get(cell + suffix, ()),
-               kind=["terminator"] if label == str(value.get("string"))
-               else ())
-        if label.isdigit():
-            places[int(label)] = (cx, w)
+        shown = [m for c in [part] + ["%s[%d]" % (cell, k) for k in positions]
+                 for m in marks.get(c, ())]
+        d.cell(part, cx, y, w, v, list(dict.fromkeys(shown)), kind=kind)
+        places.update(positions_in(value, positions, cx, w))
         cx += w
-    last = len(parts) - 1
+    last = len(leaves(value)) - 1
     for k in [k for k in ghosts if k >= 0]:
         ghost(k, last)
         last = k
     draw_tags(d, cell, tags)
-    if "string" in value:  # the cells read as text
-        d.add('<g class="string-text" data-of=%s>' % quoteattr(cell))
-        d.label(cx + 8, y + CELL_H // 2 + FONT // 3, value["text"])
-        d.add('</g>')
-        cx += width(value["text"]) + 8
     if cursor is not None and cursor[1] in places:
         draw_cursor(d, cell, cursor, places[cursor[1]],
                     y + CELL_H + 4 + (TAG_H if tagged(cell, tags) else 0))
     return cx - x
+
+
+def slots(cell, value, tags):
+    """The cells of an array or a struct in a row, each as (cell id, label,
+    value, width, kind, the indices it holds).  A C string's characters
+    are one cell that holds its text; its terminator and the cells after it
+    are cells of their own."""
+    parts = leaves(value)
+    length = value.get("string")
+    out = []
+    if length is not None:
+        text = model.text(value["text"])
+        label = "0\u2013%d" % (length - 1) if length > 1 else \
+            "0" if length else ""
+        out.append((cell, label, text, cell_width(text, tags, cell, label),
+                    ["string"], range(length)))
+        parts = parts[length:]
+    for suffix, label, v in parts:
+        out.append((cell + suffix, label, v,
+                    cell_width(v, tags, cell + suffix, label),
+                    ["terminator"] if label == str(length) else [],
+                    [int(label)] if label.isdigit() else []))
+    return out
+
+
+def positions_in(value, positions, x, w):
+    """Where each index of a cell lies, as (x, width): the cell itself, or
+    for a string's text the character's place in it."""
+    positions = list(positions)
+    if "string" not in value:
+        return {k: (x, w) for k in positions}
+    advance = FONT * 0.602
+    text = value["text"]
+    start = x + w / 2 - len(text) * advance / 2 + advance  # past the quote
+    out = {}
+    for k in positions:
+        # A character's width in the text, as its literal less the quotes.
+        before = sum(len(markdown.text(e)) - 2
+                     for e in value["elements"][:k])
+        mid = int(start + (before + 0.5) * advance)
+        out[k] = (min(max(mid, x + 8), x + w - 8) - 8, 16)
+    return out
 
 
 def draw_cursor(d, cell, cursor, place, top):
@@ -257,6 +293,9 @@ def draw_tags(d, cell, tags):
         if not model.part_of(target, cell):
             continue
         spans = [d.cells[c] for c in d.cells if model.part_of(c, target)]
+        while not spans and PART.search(target):
+            target = PART.sub("", target)  # a character of a string's text
+            spans = [d.cells[target]] if target in d.cells else []
         if not spans:
             continue
         text = ", ".join(names)

@@ -12,7 +12,7 @@ from xml.sax.saxutils import quoteattr
 import model
 # Drawing, value_width, CELL_H and FONT are the page's too.
 from cells import (ARROW_ROOM, ARROW_W, BELOW, CELL_H, FONT,  # noqa: F401
-                   GAP, INDEX_H, PAD, TITLE_H, Drawing, draw_value,
+                   GAP, INDEX_H, PAD, PART, TITLE_H, Drawing, draw_value,
                    local_height, value_width, width)
 from scene import Frame, cursors, marks_of, references, steps
 
@@ -133,9 +133,6 @@ def draw_frame(d, box, marks, tags=None):
                    top, value, marks, cursor, frame.past, tags)
         y += h + GAP
     d.add('</g>')
-
-
-PART = re.compile(r"(\.[^.\[\]]+|\[-?\d+\])$")  # a field or an index
 
 
 def arrows(d):
