@@ -79,8 +79,7 @@ class Drawing:
                      % (x + w // 2, y + CELL_H // 2 + FONT // 3, style,
                         escape(shown)))
         self.add('</g>')
-        # A reference is drawn as a tag on what it names, not as a pointer.
-        if value is not None and value.get("to") and "refers" not in value:
+        if value is not None and value.get("to"):
             self.pointers.append((cell, value["to"]))
 
     def index(self, x, y, k, kind, cell):

@@ -118,6 +118,7 @@ class Grid(unittest.TestCase):
     def test_only_arrays_of_arrays_of_scalars(self):
         cases = [(GRID, True), (ints(1, 2), False),
                  ({"elements": []}, False),
+                 ({"elements": [ints(1), {"elements": []}]}, False),
                  ({"elements": [{"fields": [["a", t("1")]]}]}, False),
                  ({"elements": [{"elements": [GRID]}]}, False)]
         for value, grid in cases:
