@@ -924,18 +924,21 @@ def storestep_checks(pages):
     arrows = [a for s in pages.values() for a in s.get("arrows") or []
               if a["from"] in ("main/x", "main/y")]
     same(n + ": no arrow for the references x and y", arrows, [])
+    reference_checks(n, pages)
+    same(n + ": no cursor, no ghost cell",
+         [s for s, d in pages.items() if d.get("cursors") or any(
+             "ghost" in c["cls"] for c in d.get("cells") or [])], [])
+
+
+def reference_checks(n, pages):
+    """x and y as tags under xy[0] and xy[1] once declared, not cells."""
+    declared = {"1": [], "2": [("main/xy[0]", "x")]}
     for step, d in pages.items():
-        if step in ("1",):
-            continue
-        want = [("main/xy[0]", "x")] + ([("main/xy[1]", "y")]
-                                        if step != "2" else [])
+        want = declared.get(step, [("main/xy[0]", "x"), ("main/xy[1]", "y")])
         tag_checks("%s %s" % (n, step), d, want)
         same("%s %s: no cell for x or y" % (n, step), [
             c["id"] for c in d["cells"] if c["id"] in ("main/x", "main/y")],
             [])
-    same(n + ": no cursor, no ghost cell",
-         [s for s, d in pages.items() if d.get("cursors") or any(
-             "ghost" in c["cls"] for c in d.get("cells") or [])], [])
 
 
 def tag_checks(what, d, want):

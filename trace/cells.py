@@ -159,13 +159,20 @@ def draw_value(d, cell, x, y, value, marks, cursor=None, past=None,
         draw_tags(d, cell, tags)
         return w
     row = slots(cell, value, tags)
-    ghost_w = max((w for _, _, _, w, _, _ in row), default=56)
     ghosts = ghost_positions(len(leaves(value)),
                              [cursor[1] if cursor else None, past])
     if not row and not ghosts:
         # An empty container: one box, with nothing in it.
         d.cell(cell, x, y, 56, value, marks.get(cell, ()))
         return 56
+    return draw_row(d, cell, x, y, value, marks, cursor, past, tags, row,
+                    ghosts)
+
+
+def draw_row(d, cell, x, y, value, marks, cursor, past, tags, row, ghosts):
+    """The cells of an array or a struct in a row under their labels, with
+    the ghost cells at the positions given outside it."""
+    ghost_w = max((w for _, _, _, w, _, _ in row), default=56)
     cx = x
     places = {}
 
