@@ -12,6 +12,8 @@ output, the end, the legend, the page's size and its layout at 800 pixels.
 main all three (the default), loop the loop's page, heap the pages of two
 programs of tests/programs that allocate (arrows between a list's blocks, a
 ghost cell past a block, the words of memcheck's errors at their steps),
+grid grid.c's page (an array of arrays as a grid under its row and column
+indices, a pointer into it, a string's terminator and the cells after it),
 and the default part the rest, so that ctest runs them side by side.
 Prints "ok   WHAT" or "FAIL WHAT" for each check and exits 1 if any failed.
 Needs chromium, chromium-driver and python3-selenium.
@@ -279,6 +281,14 @@ if (svg) {
   out.cursors = Array.from(svg.querySelectorAll('g.cursor')).map(g => ({
     name: g.getAttribute('data-name'), of: g.getAttribute('data-of'),
     index: g.getAttribute('data-index'), box: box(g)}));
+  out.indices = Array.from(svg.querySelectorAll(
+    'text.row-index, text.column-index')).map(t => ({
+    kind: t.getAttribute('class'), of: t.getAttribute('data-of'),
+    index: t.getAttribute('data-index'), box: box(t)}));
+  out.refs = Array.from(svg.querySelectorAll('g.reference')).map(g => ({
+    on: g.getAttribute('data-on'), names: g.getAttribute('data-names'),
+    text: (g.querySelector('text') || {}).textContent,
+    box: box(g.querySelector('rect'))}));
 }
 return out;
 """
@@ -914,9 +924,99 @@ def storestep_checks(pages):
     arrows = [a for s in pages.values() for a in s.get("arrows") or []
               if a["from"] in ("main/x", "main/y")]
     same(n + ": no arrow for the references x and y", arrows, [])
+    reference_checks(n, pages)
     same(n + ": no cursor, no ghost cell",
          [s for s, d in pages.items() if d.get("cursors") or any(
              "ghost" in c["cls"] for c in d.get("cells") or [])], [])
+
+
+def reference_checks(n, pages):
+    """x and y as tags under xy[0] and xy[1] once declared, not cells."""
+    declared = {"1": [], "2": [("main/xy[0]", "x")]}
+    for step, d in pages.items():
+        want = declared.get(step, [("main/xy[0]", "x"), ("main/xy[1]", "y")])
+        tag_checks("%s %s" % (n, step), d, want)
+        same("%s %s: no cell for x or y" % (n, step), [
+            c["id"] for c in d["cells"] if c["id"] in ("main/x", "main/y")],
+            [])
+
+
+def tag_checks(what, d, want):
+    """Each reference's name (on, names) in a tag right under the cell it
+    names, within the cell's width; no other tag."""
+    same(what + ": reference tags", sorted((r["on"], r["names"])
+                                           for r in d.get("refs") or []),
+         sorted(want))
+    for r in d.get("refs") or []:
+        target = (cell(d, r["on"]) or {}).get("rect")
+        box = r["box"]
+        report(target is not None and box is not None and
+               target[0] - 0.5 <= box[0] and box[2] <= target[2] + 0.5 and
+               target[3] <= box[1] <= target[3] + 8 and
+               r["text"] == r["names"],
+               "%s: %s's tag right under %s" % (what, r["names"], r["on"]),
+               "tag %s, cell %s, text %r" % (box, target, r["text"]))
+
+
+def grid_checks(what, d, name, rows, columns):
+    """A grid's cells: row i right of row index i, column j under column
+    index j, the rows one under another; no cell for a row as a whole."""
+    index = {(i["kind"], int(i["index"])): i["box"]
+             for i in d.get("indices") or [] if i["of"] == name}
+    same(what + ": row and column indices", sorted(index), sorted(
+        [("row-index", i) for i in range(rows)] +
+        [("column-index", j) for j in range(columns)]))
+    for i in range(rows):
+        for j in range(columns):
+            c = cell(d, "%s[%d][%d]" % (name, i, j))
+            rect = c and c["rect"]
+            row, column = index.get(("row-index", i)), \
+                index.get(("column-index", j))
+            ok = bool(rect and row and column) and \
+                row[2] <= rect[0] + 0.5 and \
+                rect[1] <= (row[1] + row[3]) / 2 <= rect[3] and \
+                rect[0] <= (column[0] + column[2]) / 2 <= rect[2] and \
+                column[3] <= rect[1] + 0.5
+            if ok and i:
+                above = cell(d, "%s[%d][%d]" % (name, i - 1, j))["rect"]
+                ok = abs(above[0] - rect[0]) < 0.5 and above[3] <= rect[1]
+            report(ok, "%s: %s[%d][%d] in row %d under column %d" % (
+                what, name, i, j, i, j), "cell %s, row %s, column %s" % (
+                rect, row, column))
+    same(what + ": no cell for a row", [c["id"] for c in d["cells"] if
+                                        re.fullmatch(re.escape(name) +
+                                                     r"\[\d+\]", c["id"])],
+         [])
+
+
+def check_grid(driver, html_path):
+    """grid.c: m, an int [2][3], as a grid, p's arrow into m[1][2]; w, a
+    char [6], as "he", its terminator and the cells after it."""
+    open_page(driver, html_path)
+    _, sections = read_sections(driver)
+    for step in ("1", "3", "6"):
+        d = sections.get(step)
+        if not report(d is not None, "grid: step %s shown" % step):
+            continue
+        grid_checks("grid " + step, d, "main/m", 2, 3)
+        same("grid %s: arrows" % step, arrow_problems(d["cells"],
+                                                       d["arrows"]), [])
+    d = sections.get("6")
+    if d:
+        a = arrows_from(d, "main/p")
+        same("grid 6: p's arrow", [x["to"] for x in a], ["main/m[1][2]"])
+        report(bool(a) and on_edge(a[0]["tip"], (cell(d, "main/m[1][2]")
+                                                 or {}).get("ubox")),
+               "grid 6: p's arrowhead on the edge of m[1][2]",
+               a[0]["tip"] if a else "no arrow")
+        same("grid 6: w's cells", [(c["id"], c["value"]) for c in d["cells"]
+                                   if c["id"].startswith("main/w")],
+             [("main/w", '"he"'), ("main/w[2]", "'\\0'"),
+              ("main/w[3]", "'l'"), ("main/w[4]", "'o'"),
+              ("main/w[5]", "'\\0'")])
+        same("grid 6: the terminator", [c["id"] for c in d["cells"]
+                                        if "terminator" in c["cls"]],
+             ["main/w[2]"])
 
 
 def cursor_checks(what, d, index):
@@ -1399,10 +1499,11 @@ def check_past_end(driver, html_path):
          ["[heap]/heap5#1[3]"])
 
 
-def heap_part(tracer, work, driver_wanted):
-    """Traces list.c and past_end.c with --html and checks their pages."""
+def heap_part(tracer, work, driver_wanted, names=("list", "past_end")):
+    """Traces list.c and past_end.c, or grid.c, with --html and checks
+    their pages."""
     pages = {}
-    for name in ("list", "past_end"):
+    for name in names:
         program = work / name
         built, why = run(["cc", "-g", "-O0", "-o", str(program),
                           str(HERE / "programs" / (name + ".c"))])
@@ -1418,6 +1519,8 @@ def heap_part(tracer, work, driver_wanted):
             guarded("list", check_list, driver, pages["list"])
         if "past_end" in pages:
             guarded("past_end", check_past_end, driver, pages["past_end"])
+        if "grid" in pages:
+            guarded("grid", check_grid, driver, pages["grid"])
     finally:
         driver.quit()
 
@@ -1428,14 +1531,16 @@ def main():
     if args[:1] == ["--part"] and len(args) > 1:
         part, args = args[1], args[2:]
     if len(args) != 3 or part not in ("main", "storestep", "tablewalk",
-                                      "hostile", "loop", "heap"):
+                                      "hostile", "loop", "heap", "grid"):
         sys.stderr.write(__doc__)
         return 2
     tracer, storestep, tablewalk = args
-    if part == "heap":
+    if part in ("heap", "grid"):
         with tempfile.TemporaryDirectory(prefix="trace_page.") as work:
             try:
-                heap_part(tracer, Path(work), start_browser)
+                heap_part(tracer, Path(work), start_browser,
+                          ("grid",) if part == "grid" else
+                          ("list", "past_end"))
             except Exception as error:  # noqa: BLE001 - reported
                 report(False, "headless Chromium starts", str(error))
         print("%d check(s) failed" % failures if failures

@@ -8,6 +8,8 @@ import re
 import findings
 import model
 
+REFERRED = 5  # the objects a reference is said to refer to, at most
+
 
 def code(text, cell=True):
     """A code span that holds any text on one line: a line break shown as
@@ -47,27 +49,14 @@ def value(v):
 def text(v):
     if "indeterminate" in v:
         return "?"
+    if "string" in v:
+        return string(v)
     if "text" in v:
         return v["text"]
     if "pointer" in v:
         return v["pointer"] + (" (dangling)" if v.get("dangling") else "")
     if "elements" in v:
-        items = [text(x) for x in v["elements"]]
-        out = []
-        i = 0
-        while i < len(items):
-            j = i
-            while j < len(items) and items[j] == items[i]:
-                j += 1
-            if j - i >= 10:
-                out.append("%s <repeats %d times>" % (items[i], j - i))
-            else:
-                out += items[i:j]
-            i = j
-        more = v.get("more")
-        if more:
-            out.append("..." if more is True else "... %d more" % more)
-        return "{" + ", ".join(out) + "}"
+        return listed([text(x) for x in v["elements"]], v.get("more"))
     if "pairs" in v:
         out = ["[%s] = %s" % (text(k), text(x)) for k, x in v["pairs"]]
         if v.get("more"):
@@ -75,6 +64,51 @@ def text(v):
         return "{" + ", ".join(out) + "}"
     return "{" + ", ".join("%s = %s" % (name, text(x))
                            for name, x in v["fields"]) + "}"
+
+
+def listed(items, more):
+    """Items in braces, a run of ten or more the same said once."""
+    out = []
+    i = 0
+    while i < len(items):
+        j = i
+        while j < len(items) and items[j] == items[i]:
+            j += 1
+        if j - i >= 10:
+            out.append("%s <repeats %d times>" % (items[i], j - i))
+        else:
+            out += items[i:j]
+        i = j
+    if more:
+        out.append("..." if more is True else "... %d more" % more)
+    return "{" + ", ".join(out) + "}"
+
+
+def string(v):
+    """A C string: its text alone when the cells after it are all
+    terminators, else its text, its terminator and those cells as they
+    are."""
+    rest = [text(x) for x in v["elements"][v["string"]:]]
+    if all(r == "'\\0'" for r in rest):
+        return v["text"]
+    return listed([v["text"]] + rest, v.get("more"))
+
+
+def refers(function, rows):
+    """What each reference of a frame refers to, in words, in the order of
+    its columns: each object once, in the order the rows bound them."""
+    said = []
+    for k, column in enumerate(function["columns"]):
+        names = list(dict.fromkeys(
+            row["values"][k]["refers"] for row in rows
+            if "refers" in row["values"][k]))
+        if names:
+            shown = [code(n, cell=False) for n in names[:REFERRED]]
+            if len(names) > REFERRED:
+                shown.append("%d more" % (len(names) - REFERRED))
+            said.append("%s refers to %s" % (code(column["name"], cell=False),
+                                             ", then ".join(shown)))
+    return ["", "; ".join(said) + "."] if said else []
 
 
 def escape_output(data):
@@ -111,13 +145,15 @@ def table(header, rows, right=()):
 
 
 def steps_table(function, rows, lines):
+    """A frame's rows, and what its references referred to."""
     names = [name(c["name"]) for c in function["columns"]]
     body = []
     for row in rows:
         body.append([row["step"], str(row["line"]),
                      source_line(lines, row["line"])] +
                     [value(v) for v in row["values"]])
-    return table(["step", "line", "code"] + names, body, right=(0, 1))
+    return table(["step", "line", "code"] + names, body, right=(0, 1)) + \
+        refers(function, rows)
 
 
 def call_text(call):

@@ -20,7 +20,10 @@ class Value(TypedDict, total=False):
     the cell it points into where it has one), "elements" (an array),
     "fields" (a struct: [name, value] pairs), "pairs" (a map: [key, value]
     pairs).  "more" tells of elements left out: how many, or true when not
-    known.  "absent" marks a local not in scope, with text "-"."""
+    known.  "absent" marks a local not in scope, with text "-".  A C string
+    in a char array has its text and its elements, "string" its length; a
+    reference is the value it refers to, with "refers", that object's
+    name, and "to", its cell."""
     text: str
     indeterminate: bool
     pointer: str
@@ -31,6 +34,8 @@ class Value(TypedDict, total=False):
     more: Union[int, bool]
     absent: bool
     dangling: bool  # a pointer into a block that was freed
+    string: int
+    refers: str
 
 
 def text(t):
@@ -57,6 +62,20 @@ def array(elements, more=None):
     if more:
         shown["more"] = more
     return shown
+
+
+def string(shown, length, elements, more=None):
+    """A C string in a char array: its text, its length, and every
+    element, the terminator and the cells after it included."""
+    out = array(elements, more)
+    out.update(text=shown, string=length)
+    return out
+
+
+def reference(value, name, cell):
+    """A reference: the value of the object it refers to, by name and
+    cell."""
+    return dict(value, refers=name, to=cell)
 
 
 def struct(fields):

@@ -1,163 +1,29 @@
 """Pictures of memory, one SVG a step, from the model of a run (model.py).
 
-Each live frame is a box, the caller left of its callee; each scalar a cell,
-each array a row of cells under their indices, each struct its fields; each
-pointer an arrow to the cell it points at; an index into an array a marker
-under the cell at its position, with ghost cells out to it when it lies
-outside.  What the step changed has a thick border, the elements it read a
-dashed one.  Everything from the program is escaped, as text and as
-attributes."""
+Each live frame is a box, the caller left of its callee, its locals drawn
+as cells (cells.py); each pointer an arrow to the cell it points at; an
+index into an array a marker under the cell at its position.  What the step
+changed has a thick border, the elements it read a dashed one.  Everything
+from the program is escaped, as text and as attributes."""
 import re
 from typing import NamedTuple
-from xml.sax.saxutils import escape, quoteattr
+from xml.sax.saxutils import quoteattr
 
-import markdown
 import model
-from scene import Frame, cursors, leaves, marks_of, steps
-
-FONT = 18  # large enough for a slide
-SMALL = 14
-CHAR = 0.6 * FONT  # the width of a character of the monospaced font
-CELL_H = 36
-GAP = 14
-PAD = 16
-TITLE_H = 34
-INDEX_H = 20
-CURSOR_H = 30
-ARROW_ROOM = 16  # above the frames
-BELOW = 48  # under them, where arrows into array elements bend
-
-
-def width(text, size=FONT):
-    return int(len(text) * size * 0.6) + 16
-
-
-class Drawing:
-    def __init__(self):
-        self.parts = []
-        self.cells = {}  # cell id -> (x, y, w, h)
-        self.pointers = []  # (from cell, to cell)
-
-    def add(self, text):
-        self.parts.append(text)
-
-    def cell(self, cell, x, y, w, value, marks=(), ghost=False):
-        """A box with its value; value None for a ghost cell."""
-        # An array or struct here is an empty one: a box with no text.
-        empty = value is not None and model.is_aggregate(value)
-        dangling = value is not None and bool(value.get("dangling"))
-        classes = ["cell"] + (["ghost"] if ghost else []) + list(marks) + \
-            (["empty"] if empty else []) + (["dangling"] if dangling else [])
-        shown = "" if value is None else markdown.text(value)
-        self.cells[cell] = (x, y, w, CELL_H)
-        stroke = 4 if "changed" in marks or "read" in marks else 1.5
-        dash = ' stroke-dasharray="6 4"' if ghost or "read" in marks else ""
-        fill = "#ffffff" if not ghost else "#f4f4f4"
-        if "changed" in marks:
-            fill = "#ffe9b3"
-        # Where a bad read or write fell, outside its block.
-        edge = "#b3261e" if "past" in marks else "#222222"
-        if "past" in marks:
-            fill, stroke = "#fdeceb", 3
-        self.add('<g class=%s data-cell=%s data-value=%s>' % (
-            quoteattr(" ".join(classes)), quoteattr(cell),
-            quoteattr(shown)))
-        self.add('<rect x="%d" y="%d" width="%d" height="%d" rx="4" '
-                 'fill="%s" stroke="%s" stroke-width="%s"%s/>'
-                 % (x, y, w, CELL_H, fill, edge, stroke, dash))
-        if value is not None and not empty:
-            style = ' fill="#777777" font-style="italic"' \
-                if shown in ("?", "elsewhere", "null") else ""
-            if dangling:  # its text says so too
-                style = ' fill="#b3261e" font-style="italic"'
-            self.add('<text x="%d" y="%d" text-anchor="middle"%s>%s</text>'
-                     % (x + w // 2, y + CELL_H // 2 + FONT // 3, style,
-                        escape(shown)))
-        self.add('</g>')
-        if value is not None and value.get("to"):
-            self.pointers.append((cell, value["to"]))
-
-    def label(self, x, y, text, size=FONT, anchor="start", weight=""):
-        self.add('<text x="%d" y="%d" font-size="%d" text-anchor="%s"%s>'
-                 '%s</text>' % (x, y, size, anchor,
-                                ' font-weight="bold"' if weight else "",
-                                escape(text)))
-
-
-def value_width(value):
-    """The width of a scalar's cell: its text at more than the widest
-    advance of the monospaced fonts (DejaVu Sans Mono's is 0.602 of the
-    size), and room on each side for the thickest border and a gap."""
-    return max(int(len(markdown.text(value)) * FONT * 0.62) + 24, 56)
-
-
-def draw_value(d, cell, x, y, value, marks, cursor=None, past=None):
-    """Draws a local's value at x, y (the top of its cells), an array or a
-    struct as a row of cells under their labels; returns the width it
-    took."""
-    if not model.is_aggregate(value):
-        w = value_width(value)
-        d.cell(cell, x, y, w, value, marks.get(cell, ()))
-        return w
-    parts = leaves(value)
-    widths = [max(value_width(v), width(label, SMALL))
-              for _, label, v in parts]
-    ghost_w = max(widths, default=56)
-    before = after = 0
-    for position in [cursor[1] if cursor else None, past]:
-        if position is not None:
-            before = max(before, -position)
-            after = max(after, position - len(parts) + 1)
-    if not parts and not before and not after:
-        # An empty container: one box, with nothing in it.
-        d.cell(cell, x, y, 56, value, marks.get(cell, ()))
-        return 56
-    cx = x
-    places = {}
-
-    def ghost(k):
-        nonlocal cx
-        d.label(cx + ghost_w // 2, y - 6, "%d" % k, SMALL, "middle")
-        d.cell("%s[%d]" % (cell, k), cx, y, ghost_w, None,
-               ["past"] if k == past else (), ghost=True)
-        places[k] = (cx, ghost_w)
-        cx += ghost_w
-    for k in range(-before, 0):
-        ghost(k)
-    for (suffix, label, v), w in zip(parts, widths):
-        d.label(cx + w // 2, y - 6, label, SMALL, "middle")
-        d.cell(cell + suffix, cx, y, w, v, marks.get(cell + suffix, ()))
-        if label.isdigit():
-            places[int(label)] = (cx, w)
-        cx += w
-    for k in range(len(parts), len(parts) + after):
-        ghost(k)
-    if cursor is not None and cursor[1] in places:
-        name, position, _ = cursor
-        px, pw = places[position]
-        mid = px + pw // 2
-        top = y + CELL_H + 4
-        d.add('<g class="cursor" data-name=%s data-of=%s data-index="%d">'
-              % (quoteattr(name), quoteattr(cell), position))
-        d.add('<path d="M%d %d l-8 12 h16 z" fill="#222222"/>' % (mid, top))
-        d.label(mid, top + 12 + SMALL, "%s = %d" % (name, position),
-                SMALL, "middle", "bold")
-        d.add('</g>')
-    return cx - x
-
-
-def local_height(value, cursor):
-    if model.is_aggregate(value):
-        return INDEX_H + CELL_H + (CURSOR_H if cursor else 0)
-    return CELL_H
-
+# Drawing, value_width, CELL_H and FONT are the page's too.
+from cells import (ARROW_ROOM, ARROW_W, BELOW, CELL_H, FONT,  # noqa: F401
+                   GAP, INDEX_H, PAD, PART, TITLE_H, Drawing, draw_value,
+                   local_height, value_width, width)
+from scene import Frame, cursors, marks_of, references, steps
 
 def picture(lines, step, frames, marks):
     """One step as SVG text."""
     d = Drawing()
-    boxes, total_w, total_h = layout(frames, cursors(lines, frames))
+    tags, hidden = references(frames)
+    boxes, total_w, total_h = layout(frames, cursors(lines, frames), tags,
+                                     hidden)
     for box in boxes:
-        draw_frame(d, box, marks)
+        draw_frame(d, box, marks, tags)
     head = ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
             'viewBox="0 0 %d %d" font-family="DejaVu Sans Mono, monospace" '
             'font-size="%d" data-step=%s>' % (total_w, total_h, total_w,
@@ -186,26 +52,29 @@ def with_cursors(label, shown, found):
     return drawn
 
 
-def layout(frames, found):
+def layout(frames, found, tags=None, hidden=()):
     """Where each box goes: the frames left to right, the heap's blocks in
-    a column right of them; and the size of the whole."""
+    a column right of them; and the size of the whole.  The references
+    hidden are drawn as tags on what they name."""
     x = PAD
     boxes = []
     tallest = 0
     heap_x = heap_y = heap_w = None
     for frame in frames:
         label, function, line, values = frame[:4]
-        shown = [(n, v) for n, v in values if not v.get("absent")]
+        shown = [(n, v) for n, v in values if not v.get("absent") and
+                 (label, n) not in hidden]
         names_w = max((width(n) for n, _ in shown), default=0)
         drawn = with_cursors(label, shown, found)
-        heights = [local_height(v, c) for _, v, c in drawn]
+        heights = [local_height(v, c, model.cell_id(label, n), tags)
+                   for n, v, c in drawn]
         height = TITLE_H + sum(h + GAP for h in heights) + PAD
         # First pass for the width, second to draw.
         widths = []
         for name, value, cursor in drawn:
             probe = Drawing()
-            widths.append(draw_value(probe, "probe", 0, 0, value, {}, cursor,
-                                     frame.past))
+            widths.append(draw_value(probe, model.cell_id(label, name), 0, 0,
+                                     value, {}, cursor, frame.past, tags))
         title = frame.title or ("globals" if label == model.GLOBALS
                                 else "%s, line %s" % (label, line))
         box_w = max([names_w + w + 3 * PAD for w in widths] +
@@ -240,7 +109,7 @@ class Box(NamedTuple):
     names_w: int
 
 
-def draw_frame(d, box, marks):
+def draw_frame(d, box, marks, tags=None):
     frame, title, bx, by, bw, bh, drawn, heights, names_w = box
     label, function, line = frame.label, frame.function, frame.line
     kind = "frame" + (" freed" if frame.freed else "") + \
@@ -261,12 +130,9 @@ def draw_frame(d, box, marks):
         top = y + (INDEX_H if model.is_aggregate(value) else 0)
         d.label(bx + PAD, top + CELL_H // 2 + FONT // 3, name)
         draw_value(d, model.cell_id(label, name), bx + 2 * PAD + names_w,
-                   top, value, marks, cursor, frame.past)
+                   top, value, marks, cursor, frame.past, tags)
         y += h + GAP
     d.add('</g>')
-
-
-PART = re.compile(r"(\.[^.\[\]]+|\[-?\d+\])$")  # a field or an index
 
 
 def arrows(d):
@@ -280,7 +146,7 @@ def arrows(d):
             target = PART.sub("", target)
         if target in d.cells:
             out.append(arrow(d.cells[source], d.cells[target], source,
-                             target))
+                             target, target in d.tagged))
             continue
         # A struct or an array as a whole: the row of its cells.
         parts = [d.cells[c] for c in d.cells if model.part_of(c, target)]
@@ -293,11 +159,12 @@ def arrows(d):
     return out
 
 
-def arrow(source, target, source_id, target_id):
+def arrow(source, target, source_id, target_id, tagged=False):
     """From the side of the pointer's cell that faces its target to the
     target's edge: an array element from below, so as to cross neither its
     neighbours nor the indices above them; a scalar from the side, where a
-    frame keeps its rows' free room."""
+    frame keeps its rows' free room.  Into an element with a tag under
+    it, at the right of the tag."""
     # The head's tip lies 2.4 px past the path's end (refX 9 of 10, eight
     # stroke widths of 3 wide): the path stops short of the edge by that.
     tip = 2
@@ -307,7 +174,8 @@ def arrow(source, target, source_id, target_id):
     x1 = sx if leftwards else sx + sw
     y1 = sy + sh // 2
     if target_id.endswith("]"):
-        x2, y2 = tx + tw // 2, ty + th + tip
+        x2 = tx + tw - ARROW_W // 2 if tagged else tx + tw // 2
+        y2 = ty + th + tip
         c1 = (x1 - 40 if leftwards else x1 + 40, y1)
         c2 = (x2, y2 + 50)
     else:

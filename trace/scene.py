@@ -124,6 +124,26 @@ def cursors(lines, frames):
     return found
 
 
+def references(frames):
+    """The references of the frames that name a cell drawn in them: the
+    names to tag each such cell with, the reference's frame given where it
+    is not the cell's ({cell: [name]}), and the references so drawn, which
+    get no cell of their own ({(frame, name)})."""
+    drawn = set(cell_values(frames))
+    tags, hidden = {}, set()
+    for label, _, _, values, *_ in frames:
+        for name, value in values:
+            target = value.get("to") if "refers" in value else None
+            if not target or value.get("absent") or not any(
+                    model.part_of(c, target) for c in drawn):
+                continue
+            tag = name if model.cell_frame(target) == label else \
+                ("" if label == model.GLOBALS else label) + "::" + name
+            tags.setdefault(target, []).append(tag)
+            hidden.add((label, name))
+    return tags, hidden
+
+
 def leaves(value, suffix="", label=""):
     """The scalar parts of an array or struct, in order, each with its cell
     suffix and the label over it: "2" for an element, "tag" for a field,

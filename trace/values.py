@@ -121,7 +121,12 @@ class Reader:
             data = memory.bytes_at(address, min(t.sizeof, STRING_MAX + 1))
             end = data.find(b"\0")
             if end >= 0 and memory.get(address, end + 1)[1]:
-                return model.text(string_text(data[:end]))
+                # Its text, and every cell, the terminator and those after
+                # it as they are.
+                return model.string(string_text(data[:end]), end, [
+                    self.value(element, memory, address + i)
+                    for i in range(min(length, ARRAY_SHOWN))],
+                    length - ARRAY_SHOWN if length > ARRAY_SHOWN else None)
         return model.array(
             [self.value(element, memory, address + i * element.sizeof)
              for i in range(min(length, ARRAY_SHOWN))],
@@ -270,7 +275,12 @@ class Reader:
             target = value.referenced_value()
             if target.address is None:
                 return model.text(target.format_string())
-            return self.value(target.type, self.memory, int(target.address))
+            address = int(target.address)
+            shown = self.value(target.type, self.memory, address)
+            found = self.objects.name(address, strip(target.type))
+            if found is not None and found[1] and found[0].startswith("&"):
+                shown = model.reference(shown, found[0][1:], found[1])
+            return shown
         if value.address is None:
             if value.is_optimized_out:
                 return model.text("(optimised out)")
