@@ -106,8 +106,8 @@ def refers(function, rows):
             shown = [code(n, cell=False) for n in names[:REFERRED]]
             if len(names) > REFERRED:
                 shown.append("%d more" % (len(names) - REFERRED))
-            said.append("%s refers to %s" % (code(column["name"], cell=False),
-                                             ", then ".join(shown)))
+            said.append("%s refers to %s" % (
+                code(column["name"], cell=False), ", then ".join(shown)))
     return ["", "; ".join(said) + "."] if said else []
 
 
