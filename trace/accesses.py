@@ -20,8 +20,9 @@ class Watch(gdb.Breakpoint):
     records."""
 
     def __init__(self, call, name, address, t, memory, watched, pending):
-        self.call = call  # None for a heap block's
+        self.call = call  # None for a heap block's and a global's
         self.block = None
+        self.is_global = False
         self.element_name = name
         self.address = address
         self.element_type = t
@@ -109,11 +110,32 @@ class Watches:
                 continue
             self.arm_array(call, sym.name, int(value.address), t)
 
+    def arm_globals(self):
+        """Watches the program's global arrays, and its static ones outside
+        any function, for the whole run."""
+        for sym in self.run.program.globals:
+            t = strip(sym.type)
+            if t.code != gdb.TYPE_CODE_ARRAY:
+                continue
+            try:
+                value = sym.value()
+            except gdb.error:
+                continue
+            if value.address is None:
+                continue
+            for watch in self.arm_array(None, sym.name,
+                                        int(value.address), t):
+                watch.is_global = True
+
     def not_watched(self, name, why):
         if [name, why] not in self.unwatched:
             self.unwatched.append([name, why])
 
     def arm_array(self, call, name, address, t):
+        # A static local is one object however many frames of its function
+        # there are: watched once.
+        if any(w.address == address for w in self.watches):
+            return []
         count = element_count(t)
         if count > WATCH_ARRAY_MAX or \
                 len(self.watches) + count > WATCH_TOTAL_MAX:
@@ -149,6 +171,8 @@ class Watches:
             self.watches.remove(watch)
 
     def cell(self, watch):
+        if watch.is_global:
+            return model.cell_id(model.GLOBALS, watch.element_name)
         if watch.call is None:
             return model.cell_id(model.HEAP, watch.element_name)
         return model.cell_id(watch.call.label(self.run.stack),
@@ -156,9 +180,13 @@ class Watches:
 
     def element_label(self, watch):
         name = watch.element_name
+        stack = self.run.stack
+        if watch.is_global:
+            shared = name.split("[")[0] in \
+                ambiguous_names(self.run.program, stack)
+            return ("::" if shared else "") + name
         if watch.call is None:
             return name  # a heap block's, named the same everywhere
-        stack = self.run.stack
         return qualified(stack, watch.call, name.split("[")[0],
                          ambiguous_names(self.run.program, stack)) + \
             name[name.index("["):]
@@ -225,7 +253,8 @@ class Watches:
             return int(frame.read_register(name))
         hits = {}
         for kind, instruction in candidates:
-            operand = x86.memory_operand(instruction, register)
+            operand = x86.memory_operand(instruction, register,
+                                         kind == "write")
             if operand is None:
                 continue
             address, size, reads, writes = operand
@@ -248,14 +277,34 @@ class Watches:
     @staticmethod
     def candidates(frame, pc):
         """The instruction at the pc, a load, and the one that ends there,
-        a store; None when they cannot be read."""
+        a store; None when they cannot be read.  A repeated string
+        instruction stops at its own pc after each store it makes."""
         arch = frame.architecture()
         try:
-            found = [("read", arch.disassemble(pc)[0])]
-            start = gdb.find_pc_line(pc - 1).pc
-            if start and pc - start <= 4096:
-                found += [("write", i) for i in arch.disassemble(start, pc - 1)
-                          if i["addr"] + i["length"] == pc]
+            here = arch.disassemble(pc)[0]
+            found = [("read", here)]
+            if x86.repeated(here["asm"]):
+                found.append(("write", here))
+            found += [("write", i) for i in ending_at(arch, pc)]
         except gdb.error:
             return None
         return found
+
+
+def ending_at(arch, pc):
+    """The instructions that end at pc: disassembled from the start of its
+    line where there is one, else, in a library's code, from each of the
+    15 bytes before it that an instruction can start at."""
+    start = gdb.find_pc_line(pc - 1).pc
+    if start and pc - start <= 4096:
+        return [i for i in arch.disassemble(start, pc - 1)
+                if i["addr"] + i["length"] == pc]
+    found = []
+    for length in range(1, 16):
+        try:
+            i = arch.disassemble(pc - length)[0]
+        except gdb.error:
+            continue
+        if i["length"] == length:
+            found.append(i)
+    return found
