@@ -5,9 +5,11 @@ import gdb
 
 import model
 import x86
+from literals import string_text
 from memory import element_bytes
 from objects import ambiguous_names, qualified
-from values import read_local, strip
+from spans import Spans, span_label
+from values import is_char, read_local, strip
 
 # Arrays larger than this, and elements past this many in all, are not
 # watched: valgrind checks every watched range on every memory access.
@@ -93,6 +95,7 @@ class Watches:
         self.reported_before = None
         # The pc and element of a load that follows the store just seen.
         self.load_next = None
+        self.spans = Spans()  # a library call's accesses
 
     def arm(self, call):
         """Watches the arrays of a call's frame."""
@@ -145,6 +148,8 @@ class Watches:
                       self.run.memory(), self.run.watched, self.run.pending)
                 for leaf_name, leaf_address, leaf_type in
                 elements(name, address, t)]
+        for index, watch in enumerate(made):
+            watch.siblings, watch.index = made, index
         self.watches += made
         return made
 
@@ -199,12 +204,16 @@ class Watches:
         line = gdb.find_pc_line(at)
         own = line.symtab is not None and \
             line.symtab.filename == self.run.program.filename
-        entries = []  # (made before the instruction, access)
+        seen_now = []  # (made before the instruction, watch, read or write)
         for watch in self.watches:
             first, end = watch.address, watch.end
             now = element_bytes(first, end - first)
             if watch is reported:
-                seen = kind or ("write" if now != watch.last else "read")
+                # A load stops at its own instruction, which names the
+                # element; a stop that no load explains is a store's, made
+                # where valgrind could not stop just after it (a library's
+                # code), whatever it stored.
+                seen = kind or "write"
             elif kind == "write" and size is not None and \
                     first < address + size and address < end:
                 seen = "write"  # one store that spans several elements
@@ -222,19 +231,63 @@ class Watches:
                 if kind == "write" and size is not None:
                     first, end = max(first, address), min(end, address + size)
                 self.run.watched.stored(first, end)
-            value = model.text("?") if now is None else \
-                self.run.reader().value(watch.element_type,
-                                        self.run.memory(), watch.address)
-            entries.append((before, {
-                "step": step, "element": self.element_label(watch),
-                "cell": self.cell(watch),
-                "access": seen, "value": value,
-                "line": line.line if own else None}))
             watch.last = now
-        self.accesses += [e for before, e in entries if before] + \
-            [e for before, e in entries if not before]
+            seen_now.append((before, watch, seen))
+        seen_now = [s for s in seen_now if s[0]] + \
+            [s for s in seen_now if not s[0]]
+        if not own:
+            self.by_library([(w, seen) for _, w, seen in seen_now], step)
+            return
+        for _, watch, seen in seen_now:
+            self.accesses.append({
+                "step": step, "element": self.element_label(watch),
+                "cell": self.cell(watch), "access": seen,
+                "value": self.element_value(watch), "line": line.line})
         if kind == "read":
             self.reported_before = gdb.newest_frame().pc()
+
+    def element_value(self, watch):
+        if element_bytes(watch.address, watch.element_type.sizeof) is None:
+            return model.text("?")
+        return self.run.reader().value(watch.element_type, self.run.memory(),
+                                       watch.address)
+
+    def by_library(self, seen, step):
+        """Accesses made in a library's code: one for each kind and run of
+        adjacent elements that the call reads or writes, at the row and
+        line of the call."""
+        row = self.run.current_row()
+        call = (step, calling_pc(self.run.program))
+        for watch, kind in seen:
+            span, new, swallowed = self.spans.add(
+                call, id(watch.siblings), watch.index, kind)
+            for old in swallowed:
+                self.accesses.remove(old["entry"])
+            if new:
+                span["entry"] = {"step": step, "access": kind,
+                                 "line": row["line"] if row else None}
+                self.accesses.append(span["entry"])
+            covered = watch.siblings[span["low"]:span["high"] + 1]
+            span["entry"].update({
+                "element": span_label(self.element_label(covered[0]),
+                                      self.element_label(covered[-1])),
+                "cell": self.cell(covered[0]),
+                "cells": [self.cell(w) for w in covered],
+                "value": self.span_value(covered)})
+
+    def span_value(self, covered):
+        """The elements' values; characters that end at their first NUL
+        as the string."""
+        values = [self.element_value(w) for w in covered]
+        if len(values) == 1:
+            return values[0]
+        t = strip(covered[0].element_type)
+        if is_char(t):
+            data = element_bytes(covered[0].address, len(covered))
+            if data is not None and data.find(b"\0") == len(data) - 1 and \
+                    "indeterminate" not in str(values):
+                return model.text(string_text(data[:-1]))
+        return model.array(values, None)
 
     def accessing_instruction(self, watch):
         """Read or write, the address of the instruction that made the
@@ -291,11 +344,27 @@ class Watches:
         return found
 
 
+def calling_pc(program):
+    """Where the innermost of the program's own frames is: in a library's
+    call, the return address of the call it made."""
+    frame = gdb.newest_frame()
+    while frame is not None:
+        pc = frame.pc()
+        if program.function_at(pc - 1) is not None:
+            return pc
+        try:
+            frame = frame.older()
+        except gdb.error:
+            return None
+    return None
+
+
 def ending_at(arch, pc):
     """The instructions that end at pc: disassembled from the start of its
     line where there is one, else, in a library's code, from each of the
     15 bytes before it that an instruction can start at."""
-    start = gdb.find_pc_line(pc - 1).pc
+    line = gdb.find_pc_line(pc - 1)
+    start = line.pc if line.symtab is not None else 0
     if start and pc - start <= 4096:
         return [i for i in arch.disassemble(start, pc - 1)
                 if i["addr"] + i["length"] == pc]

@@ -289,12 +289,17 @@ class Run:
 
     # -- events
 
-    def current_step(self):
-        """The step of the row that is running."""
+    def current_row(self):
+        """The row that is running."""
         for call in reversed(self.stack):
             if call.current is not None:
-                return call.current["step"]
+                return call.current
         return None
+
+    def current_step(self):
+        """The step of the row that is running."""
+        row = self.current_row()
+        return row["step"] if row else None
 
     def note_callers(self):
         """For the pictures: what the callers of the last row's frame held
