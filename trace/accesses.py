@@ -360,20 +360,12 @@ def calling_pc(program):
 
 
 def ending_at(arch, pc):
-    """The instructions that end at pc: disassembled from the start of its
-    line where there is one, else, in a library's code, from each of the
-    15 bytes before it that an instruction can start at."""
+    """The instructions that end at pc, disassembled from the start of its
+    line; none in a library's code, which has no line of the program's and
+    where valgrind stops only some way past a store."""
     line = gdb.find_pc_line(pc - 1)
     start = line.pc if line.symtab is not None else 0
-    if start and pc - start <= 4096:
-        return [i for i in arch.disassemble(start, pc - 1)
-                if i["addr"] + i["length"] == pc]
-    found = []
-    for length in range(1, 16):
-        try:
-            i = arch.disassemble(pc - length)[0]
-        except gdb.error:
-            continue
-        if i["length"] == length:
-            found.append(i)
-    return found
+    if not start or pc - start > 4096:
+        return []
+    return [i for i in arch.disassemble(start, pc - 1)
+            if i["addr"] + i["length"] == pc]

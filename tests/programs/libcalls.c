@@ -6,5 +6,7 @@ int main(void)
     char name[6] = "hello";
     size_t n = strlen(name);
     printf("%s %zu\n", name, n);
-    return 0;
+    char pad[4] = "";
+    memset(pad, 0, sizeof pad);
+    return pad[0];
 }
