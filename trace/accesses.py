@@ -25,6 +25,7 @@ class Watch(gdb.Breakpoint):
         self.call = call  # None for a heap block's and a global's
         self.block = None
         self.is_global = False
+        self.is_static = False  # a static local: one object, whatever frame
         self.element_name = name
         self.address = address
         self.element_type = t
@@ -111,7 +112,9 @@ class Watches:
             value = read_local(call.frame, sym, col["block"])
             if value is None or value.address is None:
                 continue
-            self.arm_array(call, sym.name, int(value.address), t)
+            made = self.arm_array(call, sym.name, int(value.address), t)
+            for watch in made:
+                watch.is_static = sym.addr_class == gdb.SYMBOL_LOC_STATIC
 
     def arm_globals(self):
         """Watches the program's global arrays, and its static ones outside
@@ -190,8 +193,8 @@ class Watches:
             shared = name.split("[")[0] in \
                 ambiguous_names(self.run.program, stack)
             return ("::" if shared else "") + name
-        if watch.call is None:
-            return name  # a heap block's, named the same everywhere
+        if watch.call is None or watch.is_static:
+            return name  # named the same from every frame
         return qualified(stack, watch.call, name.split("[")[0],
                          ambiguous_names(self.run.program, stack)) + \
             name[name.index("["):]
