@@ -288,7 +288,7 @@ class Watches:
         if is_char(t):
             data = element_bytes(covered[0].address, len(covered))
             if data is not None and data.find(b"\0") == len(data) - 1 and \
-                    "indeterminate" not in str(values):
+                    not any("indeterminate" in v for v in values):
                 return model.text(string_text(data[:-1]))
         return model.array(values, None)
 
