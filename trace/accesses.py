@@ -97,6 +97,10 @@ class Watches:
         # The pc and element of a load that follows the store just seen.
         self.load_next = None
         self.spans = Spans()  # a library call's accesses
+        # The repeated string instruction at the pc of this stop, if any,
+        # and the run of it the last stops were: (step, pc), its accesses.
+        self.repeated_pc = None
+        self.repeating = (None, {})
 
     def arm(self, call):
         """Watches the arrays of a call's frame."""
@@ -241,11 +245,22 @@ class Watches:
         if not own:
             self.by_library([(w, seen) for _, w, seen in seen_now], step)
             return
+        # A repeated string instruction stops after each of its stores: its
+        # stores into one element are one access, as one instruction's.
+        run = (step, at) if kind == "write" and at == self.repeated_pc \
+            else None
+        if run != self.repeating[0]:
+            self.repeating = (run, {})
         for _, watch, seen in seen_now:
-            self.accesses.append({
-                "step": step, "element": self.element_label(watch),
-                "cell": self.cell(watch), "access": seen,
-                "value": self.element_value(watch), "line": line.line})
+            entry = self.repeating[1].get((watch, seen))
+            if entry is None:
+                entry = {"step": step, "element": self.element_label(watch),
+                         "cell": self.cell(watch), "access": seen,
+                         "line": line.line}
+                self.accesses.append(entry)
+                if run is not None:
+                    self.repeating[1][(watch, seen)] = entry
+            entry["value"] = self.element_value(watch)
         if kind == "read":
             self.reported_before = gdb.newest_frame().pc()
 
@@ -330,8 +345,7 @@ class Watches:
             return hits["write"]
         return next(iter(hits.values()), (None, pc - 1, None, None))
 
-    @staticmethod
-    def candidates(frame, pc):
+    def candidates(self, frame, pc):
         """The instruction at the pc, a load, and the one that ends there,
         a store; None when they cannot be read.  A repeated string
         instruction stops at its own pc after each store it makes."""
@@ -339,8 +353,10 @@ class Watches:
         try:
             here = arch.disassemble(pc)[0]
             found = [("read", here)]
+            self.repeated_pc = None
             if x86.repeated(here["asm"]):
                 found.append(("write", here))
+                self.repeated_pc = pc
             found += [("write", i) for i in ending_at(arch, pc)]
         except gdb.error:
             return None

@@ -11,5 +11,6 @@ int main(void)
     word[n] = '\0';
     int z[32] = {0};
     z[n] = a[0];
-    return 0;
+    struct row { int v[16]; } rows[2] = {{{7}}};
+    return rows[1].v[0];
 }
