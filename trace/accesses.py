@@ -211,6 +211,33 @@ class Watches:
         line = gdb.find_pc_line(at)
         own = line.symtab is not None and \
             line.symtab.filename == self.run.program.filename
+        seen_now = self.seen(reported, kind, address, size)
+        if not own:
+            self.by_library(seen_now, step)
+            return
+        # A repeated string instruction stops after each of its stores: its
+        # stores into one element are one access, as one instruction's.
+        run = (step, at) if kind == "write" and at == self.repeated_pc \
+            else None
+        if run != self.repeating[0]:
+            self.repeating = (run, {})
+        for watch, seen in seen_now:
+            entry = self.repeating[1].get((watch, seen))
+            if entry is None:
+                entry = {"step": step, "element": self.element_label(watch),
+                         "cell": self.cell(watch), "access": seen,
+                         "line": line.line}
+                self.accesses.append(entry)
+                if run is not None:
+                    self.repeating[1][(watch, seen)] = entry
+            entry["value"] = self.element_value(watch)
+        if kind == "read":
+            self.reported_before = gdb.newest_frame().pc()
+
+    def seen(self, reported, kind, address, size):
+        """The watched elements that the stop's instruction, or a library's
+        store before it, read or wrote: [(watch, read or write)], the
+        stores made before the instruction first."""
         seen_now = []  # (made before the instruction, watch, read or write)
         for watch in self.watches:
             first, end = watch.address, watch.end
@@ -240,29 +267,8 @@ class Watches:
                 self.run.watched.stored(first, end)
             watch.last = now
             seen_now.append((before, watch, seen))
-        seen_now = [s for s in seen_now if s[0]] + \
-            [s for s in seen_now if not s[0]]
-        if not own:
-            self.by_library([(w, seen) for _, w, seen in seen_now], step)
-            return
-        # A repeated string instruction stops after each of its stores: its
-        # stores into one element are one access, as one instruction's.
-        run = (step, at) if kind == "write" and at == self.repeated_pc \
-            else None
-        if run != self.repeating[0]:
-            self.repeating = (run, {})
-        for _, watch, seen in seen_now:
-            entry = self.repeating[1].get((watch, seen))
-            if entry is None:
-                entry = {"step": step, "element": self.element_label(watch),
-                         "cell": self.cell(watch), "access": seen,
-                         "line": line.line}
-                self.accesses.append(entry)
-                if run is not None:
-                    self.repeating[1][(watch, seen)] = entry
-            entry["value"] = self.element_value(watch)
-        if kind == "read":
-            self.reported_before = gdb.newest_frame().pc()
+        return [(w, seen) for before, w, seen in seen_now if before] + \
+            [(w, seen) for before, w, seen in seen_now if not before]
 
     def element_value(self, watch):
         if element_bytes(watch.address, watch.element_type.sizeof) is None:
