@@ -88,7 +88,7 @@ def repeated(asm):
 
 def string_operand(found, text, register, stored):
     """A string instruction's memory: before it runs, what it reads (the
-    source at rsi; scas and cmps read rdi); once it has stored, the
+    source at rsi, or for scas at rdi); once it has stored, the
     destination it wrote, just behind rdi.  None for what it has not."""
     kind, suffix = found.groups()
     # The data register's width, when no suffix gives it.
