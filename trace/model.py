@@ -159,10 +159,11 @@ Call = TypedDict("Call", {
 })
 
 
-class Access(TypedDict):
+class Access(TypedDict, total=False):
     step: Optional[str]
-    element: str
-    cell: str
+    element: str  # a library call's run of elements: "s[0..4]"
+    cell: str  # the first of them
+    cells: List[str]  # a library call's: every element of the run
     access: str  # "read" or "write"
     value: Value
     line: Optional[int]

@@ -1,6 +1,7 @@
 """The program as its debug information tells it: main, every function
 with code in its source file, their locals, the globals, and where each
 line of its own starts."""
+import bisect
 import re
 
 import gdb
@@ -102,6 +103,7 @@ class Program:
                         sym.symtab.filename == self.filename:
                     self.globals.append(sym)
         self.globals.sort(key=lambda s: s.line)
+        self.starts = []  # (pc, line) of every line start, by pc
 
     def own_functions(self):
         """Every function with code in the file, found by its lines: a
@@ -145,7 +147,21 @@ class Program:
                 pcs[function].append(pc)
         for function, addresses in pcs.items():
             function.find_columns(addresses)
+        self.starts = sorted((pc, gdb.find_pc_line(pc).line)
+                             for addresses in pcs.values()
+                             for pc in addresses)
         return pcs
+
+    def loop_within_line(self, low, high, line):
+        """Whether every line start from low to high is of the line: a jump
+        back from high to low that stays on it is a loop written on one
+        line, whose every pass is a run of the line of its own.  A jump back
+        over another line's code (a range for's next element, taken in its
+        header after the body) goes on with the same run."""
+        first = bisect.bisect_left(self.starts, (low,))
+        last = bisect.bisect_right(self.starts, (high, float("inf")))
+        return all(start_line == line
+                   for _, start_line in self.starts[first:last])
 
 
 def source_info():

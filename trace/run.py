@@ -211,6 +211,8 @@ class Run:
         self.calls.append(call)
         self.stack.append(call)
         self.objects_changed()
+        if parent is None:
+            self.watches.arm_globals()
         self.watches.arm(call)
 
     def close(self, call):
@@ -289,12 +291,17 @@ class Run:
 
     # -- events
 
-    def current_step(self):
-        """The step of the row that is running."""
+    def current_row(self):
+        """The row that is running."""
         for call in reversed(self.stack):
             if call.current is not None:
-                return call.current["step"]
+                return call.current
         return None
+
+    def current_step(self):
+        """The step of the row that is running."""
+        row = self.current_row()
+        return row["step"] if row else None
 
     def note_callers(self):
         """For the pictures: what the callers of the last row's frame held
@@ -339,7 +346,8 @@ class Run:
         again = pc == self.watches.reported_before
         self.watches.reported_before = None
         if current is not None and current["line"] == line and \
-                (pc > call.last_pc or again):
+                (pc > call.last_pc or again or not
+                 self.program.loop_within_line(pc, call.last_pc, line)):
             call.last_pc = pc
             return  # the same line, going on
         views = [(line, pc, False)]
@@ -392,5 +400,9 @@ class Run:
 
 
 def visible(sym, block, line, pc, after):
+    # A local with no place at all in an unoptimised build is one whose
+    # block has no code, as one that a goto jumps past: never in scope.
+    if sym.addr_class == gdb.SYMBOL_LOC_OPTIMIZED_OUT:
+        return False
     return block.start <= pc < block.end and \
         (sym.is_argument or sym.line < line or sym.line == line and after)

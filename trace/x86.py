@@ -1,6 +1,7 @@
 """An x86-64 instruction's memory operand, as gdb disassembles it in AT&T
 syntax: where it points, how many bytes it covers, and whether the
-instruction reads it, writes it or both.  Nothing here needs gdb."""
+instruction reads it, writes it or both; a string instruction's implicit
+ones too.  Nothing here needs gdb."""
 import re
 
 # displacement(base, index, scale)
@@ -14,6 +15,12 @@ ONLY_READ = ("cmp", "test", "bt", "ucomis", "comis", "push", "call", "jmp",
              "mul", "imul", "div", "idiv", "fld", "fild", "fcom", "fadd",
              "fsub", "fmul", "fdiv")
 ONLY_WRITTEN = ("pop", "set", "fst", "fist", "movnt")
+
+# A string instruction, maybe repeated: its operands are implicit, the
+# source at rsi and the destination at rdi, each moved on by the size as it
+# runs (the direction flag is clear in compiled code).
+STRING = re.compile(r"(?:rep[a-z]*\s+)?(movs|stos|lods|cmps|scas)([bwlq]?)"
+                    r"\s+.*%[ed]s:\(%[re][sd]i\)")
 
 
 def register_size(name):
@@ -73,12 +80,42 @@ def memory_roles(mnemonic, before_another, after_another):
     return True, True  # add, or, xchg, inc, neg...: read, then written
 
 
-def memory_operand(instruction, register):
+def repeated(asm):
+    """Whether an instruction is a string instruction with a rep prefix."""
+    found = STRING.match(asm.split("#")[0].strip())
+    return bool(found) and asm.lstrip().startswith("rep")
+
+
+def string_operand(found, text, register, stored):
+    """A string instruction's memory: before it runs, what it reads (the
+    source at rsi, or for scas at rdi); once it has stored, the
+    destination it wrote, just behind rdi.  None for what it has not."""
+    kind, suffix = found.groups()
+    # The data register's width, when no suffix gives it.
+    registers = [r for r in re.findall(r"%([a-z0-9]+)", text)
+                 if r not in ("es", "ds", "rsi", "rdi", "esi", "edi")]
+    size = SUFFIX_SIZE.get(suffix) or operand_size("", registers) or 1
+    if stored:
+        if kind not in ("movs", "stos"):
+            return None
+        return (register("rdi") - size) & (2 ** 64 - 1), size, False, True
+    if kind == "stos":
+        return None
+    source = "rdi" if kind == "scas" else "rsi"
+    return register(source) & (2 ** 64 - 1), size, True, False
+
+
+def memory_operand(instruction, register, stored=False):
     """(address, size, reads, writes) of the memory that an instruction's
     operand names, or None for an instruction without one.  instruction is
     gdb's disassembly of it (asm, addr, length); register(name) gives a
-    register's value now, by its name without the %."""
+    register's value now, by its name without the %; stored, that the
+    instruction has just stored (a string instruction's registers have moved
+    on by then)."""
     text = instruction["asm"].split("#")[0].strip()
+    string = STRING.match(text)
+    if string:
+        return string_operand(string, text, register, stored)
     found = OPERAND.search(text)
     # lea computes an address and nop and prefetch touch nothing.
     if found is None or text.startswith(("lea", "nop", "prefetch")):

@@ -154,6 +154,50 @@ class Operands(unittest.TestCase):
                 self.assertEqual(
                     x86.memory_operand(at(asm, addr, length), register), want)
 
+    def test_string_instructions(self):
+        # The operands are implicit: the source at rsi, read before the
+        # instruction runs; the destination at rdi, which has moved on past
+        # it once the store is made.  (asm, stored) -> operand or None
+        rdi, rsi = RDX, RBP
+        cases = [
+            ("rep stos %rax,%es:(%rdi)", True, (rdi - 8, 8, False, True)),
+            ("rep stos %eax,%es:(%rdi)", True, (rdi - 4, 4, False, True)),
+            ("stos   %al,%es:(%rdi)", True, (rdi - 1, 1, False, True)),
+            ("rep stos %rax,%es:(%rdi)", False, None),  # stos reads nothing
+            ("rep movsq %ds:(%rsi),%es:(%rdi)", False, (rsi, 8, True, False)),
+            ("rep movsq %ds:(%rsi),%es:(%rdi)", True,
+             (rdi - 8, 8, False, True)),
+            ("rep movsb %ds:(%rsi),%es:(%rdi)", True,
+             (rdi - 1, 1, False, True)),
+            ("movsl  %ds:(%rsi),%es:(%rdi)", False, (rsi, 4, True, False)),
+            ("movsw  %ds:(%rsi),%es:(%rdi)", True, (rdi - 2, 2, False, True)),
+            ("lods   %ds:(%rsi),%eax", False, (rsi, 4, True, False)),
+            ("lods   %ds:(%rsi),%al", True, None),  # lods stores nothing
+            ("repnz scas %es:(%rdi),%al", False, (rdi, 1, True, False)),
+            ("repz cmpsb %es:(%rdi),%ds:(%rsi)", False, (rsi, 1, True, False)),
+        ]
+        registers = {"rdi": rdi, "rsi": rsi, "rcx": 3, "rax": 0}
+        for asm, stored, want in cases:
+            with self.subTest(asm=asm, stored=stored):
+                self.assertEqual(x86.memory_operand(
+                    at(asm), registers.__getitem__, stored), want)
+        # A move that extends is no string instruction, stored or not.
+        for stored in (False, True):
+            self.assertEqual(x86.memory_operand(
+                at("movslq -0x14(%rbp),%rax"), register, stored),
+                (RBP - 0x14, 4, True, False))
+
+    def test_repeated(self):
+        for asm, want in [("rep stos %rax,%es:(%rdi)", True),
+                          ("rep movsq %ds:(%rsi),%es:(%rdi)", True),
+                          ("repz cmpsb %es:(%rdi),%ds:(%rsi)", True),
+                          ("stos   %al,%es:(%rdi)", False),
+                          ("movsl  %ds:(%rsi),%es:(%rdi)", False),
+                          ("movsbl -0x1(%rbp),%eax", False),
+                          ("mov    %eax,-0x4(%rbp)", False)]:
+            with self.subTest(asm):
+                self.assertEqual(x86.repeated(asm), want)
+
     def test_without_memory_operand(self):
         for asm in ["lea    -0x20(%rbp),%rax",
                     "lea    0x2ee8(%rip),%rax        # 0x4010 <total>",
