@@ -3,6 +3,7 @@ renderers (markdown.py, picture.py, page.py) read, as JSON.  This file is
 the contract between the two; HACKING.md describes the same schema for
 whoever writes another renderer.  Nothing here needs gdb."""
 import json
+import signal
 from dataclasses import asdict, dataclass
 from typing import List, Optional, TypedDict, Union
 
@@ -225,6 +226,24 @@ def rows_in_order(model):
             for row in call["rows"]]
     rows.sort(key=lambda r: finish_key(r[1]["step"]))
     return rows
+
+
+def note_status(end, returncode):
+    """How the program that an exec put in place ended, from its
+    process's return code (negative for a signal; None when unknown)."""
+    if returncode is None:
+        return
+    if returncode < 0:
+        end["signal"] = signal_name(-returncode)
+    else:
+        end["status"] = returncode
+
+
+def signal_name(number):
+    try:
+        return signal.Signals(number).name
+    except ValueError:
+        return "signal %d" % number
 
 
 @dataclass
