@@ -297,18 +297,18 @@ def other_text(other):
         said = "started a thread"
         if other.get("function"):
             said += " running " + code(other["function"])
+        return said + "; its lines are not traced"
+    end = other.get("end")
+    said = "forked a child"
+    if end is None:
+        said += ", whose end the trace did not see"
+    elif "status" in end:
+        said += ", which exited with status %d" % end["status"]
+    elif "signal" in end:
+        said += ", which was killed by %s" % end["signal"]
     else:
-        end = other.get("end")
-        said = "forked a child"
-        if end is None:
-            said += ", whose end the trace did not see"
-        elif "status" in end:
-            said += ", which exited with status %d" % end["status"]
-        elif "signal" in end:
-            said += ", which was killed by %s" % end["signal"]
-        else:
-            said += ", which ended"
-    return said + "; its lines are not traced"
+        said += ", which ended"
+    return said + "; its lines and output are not traced"
 
 
 def others_section(run, lines):

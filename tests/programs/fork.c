@@ -4,8 +4,12 @@
 int main(void)
 {
     int status = 0;
-    if (fork() == 0)
+    if (fork() == 0) {
+        write(1, "child\n", 6);
         _exit(3);
+    }
     wait(&status);
+    if (fork() == 0)
+        _exit(0);
     return WEXITSTATUS(status);
 }

@@ -1,10 +1,12 @@
 #include <pthread.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 static void *work(void *arg)
 {
     int *n = arg;
     *n = *n * 2;
+    free(malloc(sizeof *n));
     write(1, "x\n", 2);
     return NULL;
 }

@@ -297,18 +297,19 @@ class Others(unittest.TestCase):
                                            "function": None},
              "started a thread; its lines are not traced"),
             ("a child that exited", {"kind": "child", "end": {"status": 3}},
-             "forked a child, which exited with status 3; its lines are "
-             "not traced"),
+             "forked a child, which exited with status 3; its lines and "
+             "output are not traced"),
             ("a child killed", {"kind": "child",
                                 "end": {"signal": "SIGSEGV"}},
-             "forked a child, which was killed by SIGSEGV; its lines are "
-             "not traced"),
+             "forked a child, which was killed by SIGSEGV; its lines and "
+             "output are not traced"),
             ("a child reaped, its status not asked for",
              {"kind": "child", "end": {}},
-             "forked a child, which ended; its lines are not traced"),
+             "forked a child, which ended; its lines and output are not "
+             "traced"),
             ("a child never waited for", {"kind": "child", "end": None},
              "forked a child, whose end the trace did not see; its lines "
-             "are not traced"),
+             "and output are not traced"),
             ("a signal to the parent", {"kind": "signal",
                                         "signal": "SIGTERM"},
              "sent SIGTERM to its parent, here the tracer, which ignored "
