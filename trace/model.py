@@ -158,10 +158,26 @@ class Output(TypedDict):
     data: str  # the bytes written, each as one character (latin-1)
 
 
+class Other(TypedDict, total=False):
+    """A thread the program started (kind "thread": function, its own
+    function that the thread runs, or null), a child it forked ("child":
+    end, null when no wait told of it, else status or signal or neither),
+    or a signal it sent its parent ("signal": signal); at the row that was
+    running."""
+    step: Optional[str]
+    line: Optional[int]
+    kind: str
+    function: Optional[str]
+    end: Optional[dict]
+    signal: str
+
+
 class End(TypedDict, total=False):
     """how: "exit" (status, and main, main's result, when it returned; or
     exit_call: status, function, line, step), "killed", "signal" (signal,
-    where: function and line), "cap" (rows), or "timeout" (seconds).
+    where: function and line), "exec" (path, function, line, step, and the
+    status or signal of what ran in its place), "cap" (rows), or "timeout"
+    (seconds).
     errors: how many memory errors memcheck found in the run."""
     how: str
     status: int
@@ -169,6 +185,10 @@ class End(TypedDict, total=False):
     exit_call: dict
     signal: str
     where: Optional[dict]
+    path: Optional[str]
+    function: Optional[str]
+    line: Optional[int]
+    step: Optional[str]
     rows: int
     seconds: int
     errors: int
@@ -213,6 +233,7 @@ class Model(TypedDict):
     accesses: List[Access]
     unwatched: List[list]  # [name, why]
     output: List[Output]
+    others: List[Other]
     end: End
     blocks: List[Block]
     blocks_more: int  # blocks past the cap, counted only
