@@ -88,6 +88,10 @@ class Syscalls:
         rsp, *args = registers("rsp", "rdi", "rsi", "rdx")
         if function == "execve":
             self.exec_started(args[0])
+        elif function in ("fork", "vfork"):
+            # A child would wait at its first memory error for a gdb that
+            # never comes: it is made with the count set past any it makes.
+            gdb.execute("monitor v.set vgdb-error 999999999", to_string=True)
         # The return address, and a breakpoint there for this thread.
         point = gdb.Breakpoint("*0x%x" % word(rsp), internal=True)
         point.thread = gdb.selected_thread().num
@@ -103,8 +107,10 @@ class Syscalls:
             self.wrote(a, self.gathered(b, c, result))
         elif function == "pthread_create" and result == 0:
             self.note("thread", function=self.routine_name(c))
-        elif function in ("fork", "vfork") and result > 0:
-            self.children[result] = self.note("child", end=None)
+        elif function in ("fork", "vfork"):
+            gdb.execute("monitor v.set vgdb-error 0", to_string=True)
+            if result > 0:
+                self.children[result] = self.note("child", end=None)
         elif function == "wait4" and result > 0:
             self.reaped(result, signed32(word(b, 4)) if b else None, None)
         elif function == "waitid" and result == 0 and c:

@@ -1,3 +1,4 @@
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -5,7 +6,7 @@ int main(void)
 {
     int status = 0;
     if (fork() == 0) {
-        write(1, "child\n", 6);
+        write(1, malloc(6), 6);
         _exit(3);
     }
     wait(&status);
