@@ -1,7 +1,7 @@
-"""The system calls the trace tells of, caught on entry and on return:
-what the program wrote to stdout and stderr, the threads and the children
-it started, how those children ended, an exec, and the signals it sent its
-parent."""
+"""The C library's calls that the trace tells of, caught on entry and
+where they return: what the program wrote to stdout and stderr, the
+threads and the children it started, how those children ended, an exec,
+and the signals it sent its parent."""
 import gdb
 
 import model
@@ -79,7 +79,10 @@ class Syscalls:
             elif number in self.returns:
                 point, function, args = self.returns.pop(number)
                 point.delete()
-                self.leave(function, args, registers("rax")[0])
+                try:
+                    self.leave(function, args, registers("rax")[0])
+                except gdb.MemoryError:
+                    pass  # memory it named is gone; nothing to tell
             else:
                 rest.append(number)
         return rest
@@ -101,10 +104,9 @@ class Syscalls:
         a, b, c = args
         result = signed64(rax) if function in ("write", "writev") \
             else signed32(rax)
-        if function == "write" and result > 0:
-            self.wrote(a, memory(b, result))
-        elif function == "writev" and result > 0:
-            self.wrote(a, self.gathered(b, c, result))
+        if function in ("write", "writev") and result > 0 and a in (1, 2):
+            self.wrote(a, memory(b, result) if function == "write"
+                       else self.gathered(b, c, result))
         elif function == "pthread_create" and result == 0:
             self.note("thread", function=self.routine_name(c))
         elif function in ("fork", "vfork"):
@@ -132,8 +134,6 @@ class Syscalls:
         return data
 
     def wrote(self, fd, data):
-        if fd not in (1, 2) or not data:
-            return
         stream = "stdout" if fd == 1 else "stderr"
         output = self.run.output
         step = self.run.current_step()
@@ -149,6 +149,8 @@ class Syscalls:
         return function.name if function is not None else None
 
     def reaped(self, pid, status, info):
+        if status is not None and status & 0xff == 0x7f or status == 0xffff:
+            return  # stopped or continued, not ended
         child = self.children.pop(pid, None)
         if child is None:
             return
