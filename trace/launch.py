@@ -46,8 +46,11 @@ def start_valgrind(tools, program, args, stdin, work):
         master, slave = pty.openpty()
         drain(master)
         slaves.append(slave)
+    # Under a keeper, a parent that the program cannot signal away.
     valgrind = subprocess.Popen(
-        [tools["valgrind"], "--tool=memcheck", "--vgdb=yes",
+        [sys.executable, "-B", str(HERE / "keeper.py"),
+         os.path.join(work, "valgrind.pid"),
+         tools["valgrind"], "--tool=memcheck", "--vgdb=yes",
          "--vgdb-error=0",
          # Registers as they are at each memory access: a watch's stop
          # before a load is told by the address the load names.
@@ -56,12 +59,30 @@ def start_valgrind(tools, program, args, stdin, work):
          "--log-file=" + os.path.join(work, "valgrind.log"),
          "--leak-check=full", "--show-leak-kinds=all", "--error-limit=no",
          "--xml=yes", "--xml-file=" + os.path.join(work, "memcheck.xml"),
+         # A forked child would write into the same files.
+         "--child-silent-after-fork=yes",
          os.path.abspath(program)] + args,
         stdin=stdin, stdout=slaves[0], stderr=slaves[1],
         start_new_session=True)
     for slave in slaves:
         os.close(slave)
     return valgrind
+
+
+def program_pid(keeper, work):
+    """The pid of valgrind, the program, as its keeper wrote it."""
+    path = os.path.join(work, "valgrind.pid")
+    began = time.monotonic()
+    while time.monotonic() - began < 20:
+        try:
+            with open(path) as f:
+                return int(f.read())
+        except (OSError, ValueError):
+            pass
+        if keeper.poll() is not None:
+            break
+        time.sleep(0.01)
+    raise Failure("valgrind did not start")
 
 
 def wait(gdb, seconds, rows):
@@ -102,9 +123,15 @@ def record(tools, program, args, options, work, stdin, debug=False):
     out = os.path.join(work, "model.json")
     rows = os.path.join(work, "rows")
     valgrind = start_valgrind(tools, program, args, stdin, work)
+    try:
+        pid = program_pid(valgrind, work)
+    except Failure:
+        valgrind.kill()
+        valgrind.wait()
+        raise
     config = model.Config(
         vgdb="%s --vgdb-prefix=%s --pid=%d --wait=20" % (
-            shlex.quote(tools["vgdb"]), shlex.quote(prefix), valgrind.pid),
+            shlex.quote(tools["vgdb"]), shlex.quote(prefix), pid),
         out=out, steps=options.steps, timeout=options.timeout,
         pictures=bool(options.svg or options.html), debug=debug,
         progress=rows, xml=os.path.join(work, "memcheck.xml"))
@@ -133,6 +160,7 @@ def record(tools, program, args, options, work, stdin, debug=False):
             except subprocess.TimeoutExpired:
                 valgrind.kill()
                 valgrind.wait()
+                valgrind.returncode = None  # its end was the tracer's
         log.seek(0)
         said = log.read()
     if not os.path.exists(out):
@@ -150,5 +178,7 @@ def record(tools, program, args, options, work, stdin, debug=False):
         raise Failure(str(error))
     if "error" in run:
         raise Failure("%s %s" % (program, run["error"]))
+    if run["end"]["how"] == "exec":
+        model.note_status(run["end"], valgrind.returncode)
     memcheck.note_leaks(run, os.path.join(work, "memcheck.xml"))
     return run

@@ -196,6 +196,8 @@ def how_it_ended(end, named):
         return "The program was killed by %s%s." % (end["signal"], at)
     if how == "killed":
         return "The program was killed by a signal."
+    if how == "exec":
+        return exec_text(end)
     status = end["status"]
     call = end.get("exit_call")
     if call is not None:
@@ -211,12 +213,31 @@ def how_it_ended(end, named):
     return "The program ended; exit status %d." % status
 
 
-def render(run, program, lines):
-    """The whole trace."""
+def exec_text(end):
+    at = " in %s at line %d" % (end["function"], end["line"]) \
+        if end.get("function") else ""
+    path = code(end["path"], cell=False) if end.get("path") is not None else "a program"
+    said = "The program ran %s in its place (exec%s), which is not traced" \
+        % (path, at)
+    if "status" in end:
+        return said + "; exit status %d." % end["status"]
+    if "signal" in end:
+        return said + "; it was killed by %s." % end["signal"]
+    return said + "."
+
+
+def render(run, program, lines, changed=None):
+    """The whole trace; with changed, the name of the source file, which
+    changed after the build, so that its lines are not shown."""
     out = ["# " + name(program, cell=False), ""]
+    if changed is not None:
+        out += ["%s has changed since %s was built: its lines are not "
+                "shown." % (code(changed, cell=False),
+                             code(program, cell=False)), ""]
+        lines = []
     for section in (declarations, steps, calls_section, globals_section,
                     blocks_section, heap_section, errors_section, accesses,
-                    output):
+                    output, others_section):
         out += section(run, lines)
     out += ["## End", "", ending(run["end"])] + leaks(run) + [""]
     return "\n".join(out)
@@ -313,6 +334,42 @@ def output(run, lines):
         ["step", "stream", "text"],
         [[o["step"] or "-", o["stream"], code(escape_output(o["data"]))]
          for o in run["output"]], right=(0,)) + [""]
+
+
+def other_text(other):
+    """A thread or a child that the program started, or a signal it sent
+    its parent, in words."""
+    kind = other["kind"]
+    if kind == "signal":
+        return "sent %s to its parent, here the tracer, which ignored it" \
+            % other["signal"]
+    if kind == "thread":
+        said = "started a thread"
+        if other.get("function"):
+            said += " running " + code(other["function"])
+        return said + "; its lines are not traced"
+    end = other.get("end")
+    said = "forked a child"
+    if end is None:
+        said += ", whose end the trace did not see"
+    elif "status" in end:
+        said += ", which exited with status %d" % end["status"]
+    elif "signal" in end:
+        said += ", which was killed by %s" % end["signal"]
+    else:
+        said += ", which ended"
+    return said + "; its lines and output are not traced"
+
+
+def others_section(run, lines):
+    others = run.get("others", [])
+    if not others:
+        return []
+    return ["## Other threads and processes", ""] + table(
+        ["step", "line", "code", "what"],
+        [[o["step"] or "-", str(o["line"]) if o["line"] else "-",
+          source_line(lines, o["line"]), other_text(o)] for o in others],
+        right=(0, 1)) + [""]
 
 
 def allocated(block):

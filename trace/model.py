@@ -3,6 +3,7 @@ renderers (markdown.py, picture.py, page.py) read, as JSON.  This file is
 the contract between the two; HACKING.md describes the same schema for
 whoever writes another renderer.  Nothing here needs gdb."""
 import json
+import signal
 from dataclasses import asdict, dataclass
 from typing import List, Optional, TypedDict, Union
 
@@ -175,10 +176,26 @@ class Output(TypedDict):
     data: str  # the bytes written, each as one character (latin-1)
 
 
+class Other(TypedDict, total=False):
+    """A thread the program started (kind "thread": function, its own
+    function that the thread runs, or null), a child it forked ("child":
+    end, null when no wait told of it, else status or signal or neither),
+    or a signal it sent its parent ("signal": signal); at the row that was
+    running."""
+    step: Optional[str]
+    line: Optional[int]
+    kind: str
+    function: Optional[str]
+    end: Optional[dict]
+    signal: str
+
+
 class End(TypedDict, total=False):
     """how: "exit" (status, and main, main's result, when it returned; or
     exit_call: status, function, line, step), "killed", "signal" (signal,
-    where: function and line), "cap" (rows), or "timeout" (seconds).
+    where: function and line), "exec" (path, function, line, step, and the
+    status or signal of what ran in its place), "cap" (rows), or "timeout"
+    (seconds).
     errors: how many memory errors memcheck found in the run."""
     how: str
     status: int
@@ -186,6 +203,10 @@ class End(TypedDict, total=False):
     exit_call: dict
     signal: str
     where: Optional[dict]
+    path: Optional[str]
+    function: Optional[str]
+    line: Optional[int]
+    step: Optional[str]
     rows: int
     seconds: int
     errors: int
@@ -230,6 +251,7 @@ class Model(TypedDict):
     accesses: List[Access]
     unwatched: List[list]  # [name, why]
     output: List[Output]
+    others: List[Other]
     end: End
     blocks: List[Block]
     blocks_more: int  # blocks past the cap, counted only
@@ -281,6 +303,24 @@ def rows_in_order(model):
     included, ran."""
     return [(index, row) for index, row, finished in walk(model)
             if finished]
+
+
+def note_status(end, returncode):
+    """How the program that an exec put in place ended, from its
+    process's return code (negative for a signal; None when unknown)."""
+    if returncode is None:
+        return
+    if returncode < 0:
+        end["signal"] = signal_name(-returncode)
+    else:
+        end["status"] = returncode
+
+
+def signal_name(number):
+    try:
+        return signal.Signals(number).name
+    except ValueError:
+        return "signal %d" % number
 
 
 @dataclass

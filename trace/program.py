@@ -167,7 +167,12 @@ class Program:
 def source_info():
     """The language and the compilation directory of main's source file."""
     try:
+        # Makes main's file the current one, even when it fails, as it
+        # does where the file changed and main's line is past its end.
         gdb.execute("list main,main", to_string=True)
+    except gdb.error:
+        pass
+    try:
         out = gdb.execute("info source", to_string=True)
     except gdb.error:
         return None, None

@@ -88,7 +88,10 @@ class Run:
         self.errors = []
         self.end = None
         self.exit_call = None
-        self.in_syscall = False
+        # The threads and children it started, the signals it sent its
+        # parent (syscalls.py), and the exec it began, if it did.
+        self.others = []
+        self.exec = None
         # The row made last, in the order the program ran, and its call.
         self.last_row = self.last_call = None
         self.look = None  # this stop's memory, and its reader
@@ -301,7 +304,7 @@ class Run:
     def current_step(self):
         """The step of the row that is running."""
         row = self.current_row()
-        return row["step"] if row else None
+        return row["step"] if row is not None else None
 
     def note_callers(self):
         """For the pictures: what the callers of the last row's frame held

@@ -14,6 +14,7 @@ import model
 from literals import signed
 from program import Program, Refused
 from run import Run
+from syscalls import Syscalls
 
 
 def settings(debug):
@@ -28,22 +29,23 @@ def settings(debug):
 
 
 class Breakpoints:
-    """One at the start of every line of the program's own, one on each
-    way to exit, and a catchpoint on write."""
+    """One at the start of every line of the program's own, for the main
+    thread, whose run is the trace, and one on each way to exit."""
 
-    def __init__(self, program):
+    def __init__(self, program, main_thread):
         pcs = {pc for addresses in program.line_addresses().values()
                for pc in addresses}
-        self.lines = {gdb.Breakpoint("*0x%x" % pc, internal=True).number
-                      for pc in pcs}
+        self.lines = set()
+        for pc in pcs:
+            point = gdb.Breakpoint("*0x%x" % pc, internal=True)
+            point.thread = main_thread.num
+            self.lines.add(point.number)
         self.exits = []
         for name in ("exit", "_exit", "_Exit"):
             try:
                 self.exits.append(gdb.Breakpoint(name, internal=True))
             except gdb.error:
                 pass
-        gdb.execute("catch syscall write")
-        self.write = max(b.number for b in gdb.breakpoints())
 
     def at_line(self, event):
         return isinstance(event, gdb.BreakpointEvent) and any(
@@ -103,9 +105,12 @@ def trace(config):
     except gdb.error as error:
         raise Refused("could not start under valgrind: %s" % error)
     program = Program()
-    points = Breakpoints(program)
+    main_thread = gdb.selected_thread()
+    points = Breakpoints(program, main_thread)
     run = Run(program, config.steps, config.pictures,
               memcheck.Log(config.xml) if config.xml else None)
+    points.main_thread = main_thread
+    points.syscalls = Syscalls(run, main_thread)
     stop = {}
     gdb.events.stop.connect(lambda event: stop.update(event=event))
     gdb.events.exited.connect(lambda event: stop.update(exit=event))
@@ -144,7 +149,9 @@ def loop(run, points, clock, stop, progress):
             clock.since = None
         if "exit" in stop:
             event = stop["exit"]
-            if hasattr(event, "exit_code"):
+            if run.exec is not None:
+                run.end = dict(how="exec", **run.exec)
+            elif hasattr(event, "exit_code"):
                 run.end = {"how": "exit", "status": event.exit_code}
             else:
                 run.end = {"how": "killed"}
@@ -172,31 +179,50 @@ def handle(run, points, event):
     # again, which is then no new run of its line.
     if memory_errors(run) and isinstance(event, gdb.BreakpointEvent):
         run.watches.reported_before = gdb.newest_frame().pc()
-    if isinstance(event, gdb.SignalEvent):
-        if event.stop_signal == "SIGTRAP":
-            return
+    signal_name = program_signal(event)
+    if signal_name is not None:
         frames = run.own_frames()
         where = None
         if frames:
             frame, function = frames[-1]
             where = {"function": function.name,
                      "line": frame.find_sal().line}
-        run.end = {"how": "signal", "signal": event.stop_signal,
+        run.end = {"how": "signal", "signal": signal_name,
                    "where": where}
         return
     if isinstance(event, gdb.BreakpointEvent):
         hit = [b for b in event.breakpoints if b.is_valid()]
         if not hit:
             return
-        numbers = [b.number for b in hit]
+        numbers = points.syscalls.stopped([b.number for b in hit])
+        if not numbers:
+            return
+        if any(b in points.exits for b in hit):
+            exit_called(run, points.main_thread)
+            return
+        # The other threads' allocations and rows are not traced.
+        if gdb.selected_thread() != points.main_thread:
+            return
         # An allocation can return at the start of a line: the block first.
         heap = run.heap.stopped(numbers)
-        if points.write in numbers:
-            write_call(run)
-        elif any(b in points.exits for b in hit):
-            exit_called(run)
-        elif not heap or points.at_line(event):
+        if not heap or points.at_line(event):
             run.line_stop()
+
+
+def program_signal(event):
+    """The signal that stopped the program, if one did: memcheck's stops
+    at its errors come as a SIGTRAP too, but with no signal behind them."""
+    if isinstance(event, gdb.BreakpointEvent) or \
+            not isinstance(event, gdb.StopEvent):
+        return None
+    name = getattr(event, "stop_signal", None)
+    if name not in (None, "SIGTRAP"):
+        return name
+    try:
+        number = int(gdb.parse_and_eval("$_siginfo.si_signo"))
+    except gdb.error:
+        return None
+    return "SIGTRAP" if number == signal.SIGTRAP else None
 
 
 def memory_errors(run):
@@ -226,46 +252,32 @@ def memory_errors(run):
     return bool(new)
 
 
-def write_call(run):
-    """The program entered or left a write system call: what it wrote
-    to stdout or stderr."""
-    run.in_syscall = not run.in_syscall
-    if not run.in_syscall:
-        return
-    frame = gdb.newest_frame()
-    fd = int(frame.read_register("rdi"))
-    buf = int(frame.read_register("rsi"))
-    count = int(frame.read_register("rdx"))
-    if fd not in (1, 2) or count <= 0:
-        return
-    try:
-        data = bytes(gdb.selected_inferior().read_memory(
-            buf, min(count, 1 << 16)))
-    except gdb.MemoryError:
-        return
-    stream = "stdout" if fd == 1 else "stderr"
-    step = run.current_step()
-    if run.output and run.output[-1]["step"] == step and \
-            run.output[-1]["stream"] == stream:
-        run.output[-1]["data"] += data.decode("latin-1")
-    else:
-        run.output.append({"step": step, "stream": stream,
-                           "data": data.decode("latin-1")})
-
-
-def exit_called(run):
+def exit_called(run, main_thread):
     """exit, _exit or _Exit: the status it was given and where."""
     run.unwatch_all()
     if run.exit_call is not None or run.calls and run.calls[0].returned:
         return  # exit's own _exit, or the exit after main
     frames = run.own_frames()
     frame = frames[-1][0] if frames else None
+    status = signed(int(gdb.newest_frame().read_register(
+        "rdi")).to_bytes(8, "little")[:4], True)
+    if not frames and run.calls and gdb.selected_thread() == main_thread:
+        # Called by the C library with main's result: main returned,
+        # though its return was not caught, as in a program that ran
+        # threads.
+        main_returned(run.calls[0], status)
+        return
     run.exit_call = {
-        "status": signed(int(gdb.newest_frame().read_register(
-            "rdi")).to_bytes(8, "little")[:4], True),
+        "status": status,
         "function": frames[-1][1].name if frames else None,
         "line": frame.find_sal().line if frame else None,
         "step": run.current_step()}
+
+
+def main_returned(call, status):
+    void = call.function.symbol.type.target().code == gdb.TYPE_CODE_VOID
+    call.result = None if void else model.text(str(status))
+    call.returned = True
 
 
 def ended(run):
@@ -316,5 +328,6 @@ def model_of(program, run):
         "accesses": run.watches.accesses,
         "unwatched": run.watches.unwatched,
         "output": run.output,
+        "others": run.others,
         "end": run.end,
     }

@@ -197,6 +197,21 @@ class Ending(unittest.TestCase):
              "The program was killed by SIGABRT."),
             ("killed", {"how": "killed"},
              "The program was killed by a signal."),
+            ("exec, and the status of what ran",
+             {"how": "exec", "path": "/bin/true", "function": "main",
+              "line": 6, "step": "2", "status": 0},
+             "The program ran `/bin/true` in its place (exec in main at "
+             "line 6), which is not traced; exit status 0."),
+            ("exec, and what ran killed",
+             {"how": "exec", "path": "/bin/sh", "function": "run",
+              "line": 3, "step": "1.1", "signal": "SIGTERM"},
+             "The program ran `/bin/sh` in its place (exec in run at "
+             "line 3), which is not traced; it was killed by SIGTERM."),
+            ("exec from the library, its end unknown",
+             {"how": "exec", "path": None, "function": None, "line": None,
+              "step": None},
+             "The program ran a program in its place (exec), which is not "
+             "traced."),
             ("cap", {"how": "cap", "rows": 500},
              "Stopped after 500 rows; the program was still running."),
             ("timeout", {"how": "timeout", "seconds": 30},
@@ -278,6 +293,65 @@ def sections(document):
         elif line and current is not None:
             found[current].append(line)
     return found
+
+
+class Others(unittest.TestCase):
+    def test_other_text(self):
+        cases = [
+            ("a thread of the program's own", {"kind": "thread",
+                                               "function": "work"},
+             "started a thread running `work`; its lines are not traced"),
+            ("a thread of the library's", {"kind": "thread",
+                                           "function": None},
+             "started a thread; its lines are not traced"),
+            ("a child that exited", {"kind": "child", "end": {"status": 3}},
+             "forked a child, which exited with status 3; its lines and "
+             "output are not traced"),
+            ("a child killed", {"kind": "child",
+                                "end": {"signal": "SIGSEGV"}},
+             "forked a child, which was killed by SIGSEGV; its lines and "
+             "output are not traced"),
+            ("a child reaped, its status not asked for",
+             {"kind": "child", "end": {}},
+             "forked a child, which ended; its lines and output are not "
+             "traced"),
+            ("a child never waited for", {"kind": "child", "end": None},
+             "forked a child, whose end the trace did not see; its lines "
+             "and output are not traced"),
+            ("a signal to the parent", {"kind": "signal",
+                                        "signal": "SIGTERM"},
+             "sent SIGTERM to its parent, here the tracer, which ignored "
+             "it"),
+        ]
+        for name, other, want in cases:
+            with self.subTest(name):
+                self.assertEqual(markdown.other_text(other), want)
+
+    def test_section(self):
+        run = small_run()
+        run["others"] = [{"step": "2.1", "line": 4, "kind": "thread",
+                          "function": "twice"},
+                         {"step": None, "line": None, "kind": "child",
+                          "end": {"status": 0}}]
+        found = sections(markdown.render(run, "prog", SOURCE))
+        self.assertEqual(found["## Other threads and processes"], [
+            "| step | line | code | what |", "|---:|---:|---|---|",
+            "| 2.1 | 4 | %s | %s |" % (markdown.source_line(SOURCE, 4),
+                                       markdown.other_text(
+                                           run["others"][0])),
+            "| - | - | - | %s |" % markdown.other_text(run["others"][1])])
+        self.assertNotIn("## Other threads and processes",
+                         markdown.render(small_run(), "prog", SOURCE))
+
+    def test_changed_source(self):
+        document = markdown.render(small_run(), "prog", SOURCE, "prog.c")
+        found = sections(document)
+        self.assertIn("`prog.c` has changed since `prog` was built: its "
+                      "lines are not shown.", document.splitlines()[:4])
+        rows = found["## Steps of main"][2:]
+        self.assertTrue(rows)
+        for row in rows:
+            self.assertEqual(row.split(" | ")[2], "-", row)
 
 
 class Render(unittest.TestCase):

@@ -1,0 +1,8 @@
+#include <signal.h>
+
+int main(void)
+{
+    int n = 1;
+    raise(SIGTRAP);
+    return n;
+}

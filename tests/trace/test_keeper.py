@@ -1,0 +1,65 @@
+"""The traced program's parent: it writes its child's pid, ends as the
+child ends, survives the signals the child sends it, and takes the child
+with it when it is killed."""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+KEEPER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                      "trace", "keeper.py")
+
+
+def keep(pidfile, script):
+    return subprocess.Popen([sys.executable, "-B", KEEPER, pidfile,
+                             "/bin/sh", "-c", script])
+
+
+class Keeper(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.pidfile = os.path.join(self.dir.name, "pid")
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_ends_as_its_child(self):
+        cases = [
+            ("an exit status", "exit 3", 3),
+            ("signals to its parent, then an exit status",
+             "for s in TERM HUP INT QUIT USR1 PIPE ALRM; do "
+             "kill -$s $PPID; done; exit 4", 4),
+            ("killed by a signal", "kill -TERM $$", -signal.SIGTERM),
+        ]
+        for name, script, want in cases:
+            with self.subTest(name):
+                keeper = keep(self.pidfile, script)
+                self.assertEqual(keeper.wait(timeout=20), want)
+
+    def test_pid_and_killed_with_its_child(self):
+        keeper = keep(self.pidfile, "echo $$ >%s.sh; exec sleep 60"
+                      % self.pidfile)
+        try:
+            began = time.monotonic()
+            while not os.path.exists(self.pidfile + ".sh") and \
+                    time.monotonic() - began < 20:
+                time.sleep(0.01)
+            with open(self.pidfile) as f:
+                child = int(f.read())
+            with open(self.pidfile + ".sh") as f:
+                self.assertEqual(int(f.read()), child)
+        finally:
+            keeper.kill()
+            keeper.wait()
+        began = time.monotonic()
+        while time.monotonic() - began < 20:
+            try:
+                os.kill(child, 0)
+            except ProcessLookupError:
+                break
+            time.sleep(0.01)
+        with self.assertRaises(ProcessLookupError):
+            os.kill(child, 0)
