@@ -239,6 +239,10 @@ class Config:
     xml: str = ""  # where memcheck writes its findings, if anywhere
     # Where the recorder writes the rows so far, for the command to show.
     progress: Optional[str] = None
+    # When the run must end, on time.monotonic(), which is the system's
+    # and so the same in gdb: the command's start and the timeout; from
+    # the recorder's start if not given.
+    deadline: Optional[float] = None
 
 
 def dump_config(config):

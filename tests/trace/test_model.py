@@ -98,7 +98,9 @@ class Configuration(unittest.TestCase):
         for config in [
                 model.Config("vgdb --pid=12", "/tmp/a b/m.json", 500, 30,
                              True, True),
-                model.Config("vgdb", "m.json", 1, 1, False)]:
+                model.Config("vgdb", "m.json", 1, 1, False),
+                model.Config("vgdb", "m.json", 1, 1, False,
+                             deadline=123456.25)]:
             with self.subTest(config=config):
                 self.assertEqual(model.load_config(model.dump_config(config)),
                                  config)
@@ -108,6 +110,7 @@ class Configuration(unittest.TestCase):
             {"vgdb": "v", "out": "o", "steps": 3, "timeout": 4,
              "pictures": False}))
         self.assertIs(config.debug, False)
+        self.assertIsNone(config.deadline)
 
 
 class Load(unittest.TestCase):
