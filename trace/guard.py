@@ -99,5 +99,4 @@ def watch(lines):
 
 
 if __name__ == "__main__":
-    signal.signal(signal.SIGINT, signal.SIG_IGN)
     watch(sys.stdin)

@@ -131,12 +131,10 @@ def wait(gdb, deadline, rows, program):
             sys.stderr.flush()
 
 
-def record(tools, program, args, options, work, stdin, debug=False,
-           deadline=None):
-    """The model of the program's run, recorded by gdb by the deadline
-    (on time.monotonic(); the timeout from now if None)."""
-    if deadline is None:
-        deadline = time.monotonic() + options.timeout
+def record(tools, program, args, options, work, stdin, deadline,
+           debug=False):
+    """The model of the program's run, recorded by gdb by the deadline,
+    on time.monotonic()."""
     watcher = guard.Watcher(work)
     prefix = os.path.join(work, "vgdb")
     out = os.path.join(work, "model.json")
@@ -149,9 +147,8 @@ def record(tools, program, args, options, work, stdin, debug=False,
         vgdb="%s --vgdb-prefix=%s --pid=%d --wait=20" % (
             shlex.quote(tools["vgdb"]), shlex.quote(prefix), valgrind.pid),
         out=out, steps=options.steps, timeout=options.timeout,
-        pictures=bool(options.svg or options.html), debug=debug,
-        progress=rows, xml=os.path.join(work, "memcheck.xml"),
-        deadline=deadline)
+        pictures=bool(options.svg or options.html), deadline=deadline,
+        debug=debug, progress=rows, xml=os.path.join(work, "memcheck.xml"))
     start = "import sys; sys.dont_write_bytecode = True; " \
         "sys.path.insert(0, %r); import record; record.main(%r)" % (
             str(HERE), model.dump_config(config))

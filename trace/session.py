@@ -126,10 +126,7 @@ class Progress:
 def trace(config):
     """Runs the program to its end, or the cap or the clock's, and gives
     the model of what it did."""
-    deadline = config.deadline
-    if deadline is None:
-        deadline = time.monotonic() + config.timeout
-    clock = Clock(deadline)
+    clock = Clock(config.deadline)
     settings(config.debug)
     program = run = None
     try:
