@@ -21,6 +21,10 @@ printf '%s\n' 'int main(void)' '{' '    unsigned n = 0;' '    for (;;)' \
     '        n++;' '}' >"$out/busy.c"
 printf '%s\n' '#include <unistd.h>' 'int main(void)' '{' '    pause();' '}' \
     >"$out/sleeper.c"
+# A gdb that takes three seconds to start.
+mkdir "$out/slow"
+printf '#!/bin/sh\nsleep 3\nexec %q "$@"\n' "$(command -v gdb)" >"$out/slow/gdb"
+chmod +x "$out/slow/gdb"
 printf 'not a program\n' >"$out/text"
 cp "$prog" "$out/noexec" && chmod -x "$out/noexec"
 
@@ -233,9 +237,6 @@ END
     printf '%s\n' '    return n;' '}'
 } >"$out/long.c"
 cc -g -O0 -o "$out/stopself" "$out/stopself.c" && cc -g -O0 -o "$out/long" "$out/long.c"
-mkdir "$out/slow"
-printf '#!/bin/sh\nsleep 3\nexec %q "$@"\n' "$(command -v gdb)" >"$out/slow/gdb"
-chmod +x "$out/slow/gdb"
 while IFS='|' read -r name seconds rows path args; do
     read -ra args <<<"$args"
     begun=$(date +%s%N)
@@ -305,24 +306,23 @@ a daemon|daemon
 a child that runs another program|exec
 END
 
-# ended CASE SIGNAL WHOM VALGRINDS PROGRAM...: the tracer, its scratch
-# directory in $out/CASE, tracing PROGRAM; once vgdb and VALGRINDS copies
-# of valgrind run (the program's forks), SIGNAL is sent to WHOM: the
-# tracer, its process group, or the tracer and its watcher.  Prints the
-# tracer's exit status, the milliseconds from the signal until nothing of
-# $out/CASE ran (at most 3000), and the files left in its scratch
-# directory.
+# ended CASE SIGNAL WHOM READY PATH PROGRAM...: the tracer, its scratch
+# directory in $out/CASE, tracing PROGRAM with PATH first on its PATH; once
+# READY processes of $out/CASE run (the tracer, valgrind, the program's
+# forks, gdb, vgdb), SIGNAL is sent to WHOM: the tracer, its process group,
+# or the tracer and its watcher.  Prints the tracer's exit status, the
+# milliseconds from the signal until nothing of $out/CASE ran (at most
+# 3000), and the files left in its scratch directory.
 ended() {
-    local d=$out/$1 sig=$2 whom=$3 valgrinds=$4 pid i begun status watcher
-    shift 4
+    local d=$out/$1 sig=$2 whom=$3 ready=$4 path=$5 pid i begun status watcher
+    shift 5
     mkdir -p "$d/tmp"
     # In a group of its own, with SIGINT as a terminal gives it.
-    TMPDIR=$d/tmp setsid env --default-signal=INT "$trace" --timeout 60 "$@" \
-        >/dev/null 2>&1 &
+    PATH=$path:$PATH TMPDIR=$d/tmp setsid env --default-signal=INT "$trace" \
+        --timeout 60 "$@" >/dev/null 2>&1 &
     pid=$!
     for ((i = 0; i < 300; i++)); do
-        [ "$(pgrep -fc "^[^ ]*valgrind[^ ]* .*$d/")" -ge "$valgrinds" ] &&
-            pgrep -f "^[^ ]*vgdb .*$d/" >/dev/null && break
+        [ "$(pgrep -fc "$d/")" -ge "$ready" ] && break
         sleep 0.05
     done
     watcher=$(pgrep -P "$pid" -f guard.py)
@@ -344,17 +344,19 @@ ended() {
 
 # However the tracer ends, within two seconds of the signal nothing of the
 # run is left, the program's child included, nor its scratch directory;
-# killed with its watcher, valgrind, gdb and vgdb still end by themselves.
+# killed with its watcher, valgrind, gdb (even before it has started) and
+# vgdb still end by themselves.
 while IFS='|' read -r name sig whom args; do
     read -ra args <<<"$args"
     ended "$name" "$sig" "$whom" "${args[@]}" >"$out/$name.ended" &
 done <<END
-TERM|TERM|tracer|2 $out/forks child $out/nap 30
-INT|INT|tracer|2 $out/forks child $out/nap 30
-HUP|HUP|tracer|2 $out/forks child $out/nap 30
-KILL|KILL|tracer|2 $out/forks child $out/nap 30
-KILL-group|KILL|group|2 $out/forks child $out/nap 30
-KILL-watcher|KILL|watcher|1 $out/sleeper
+TERM|TERM|tracer|5 $out/none $out/forks child $out/nap 30
+INT|INT|tracer|5 $out/none $out/forks child $out/nap 30
+HUP|HUP|tracer|5 $out/none $out/forks child $out/nap 30
+KILL|KILL|tracer|5 $out/none $out/forks child $out/nap 30
+KILL-group|KILL|group|5 $out/none $out/forks child $out/nap 30
+KILL-watcher|KILL|watcher|4 $out/none $out/sleeper
+KILL-watcher-gdb-starting|KILL|watcher|3 $out/slow $out/sleeper
 END
 wait
 while IFS='|' read -r name want left; do
@@ -369,6 +371,7 @@ HUP|1|0
 KILL|137|0
 KILL-group|137|0
 KILL-watcher|137|any
+KILL-watcher-gdb-starting|137|any
 END
 for pid in $(pgrep -f "$out/"); do kill -9 "$pid"; done
 fi

@@ -145,11 +145,9 @@ def trace(config):
         gdb.events.stop.connect(lambda event: stop.update(event=event))
         gdb.events.exited.connect(lambda event: stop.update(exit=event))
         loop(run, points, clock, stop, Progress(config.progress))
-    except (KeyboardInterrupt, gdb.error) as error:
-        # An interrupt can come as a quit, when it came as gdb was busy.
+    except KeyboardInterrupt:
+        # Or as a quit, when it came as the program stopped.
         if program is None or not clock.expired.is_set():
-            if isinstance(error, gdb.error):
-                raise
             raise Refused("was interrupted") from None
     finally:
         clock.stop()
@@ -184,7 +182,7 @@ def loop(run, points, clock, stop, progress):
             clock.since = time.monotonic()
             gdb.execute("continue", to_string=True)
         except gdb.error as error:
-            if "exit" not in stop and not clock.expired.is_set():
+            if "exit" not in stop:
                 raise Refused("gdb: %s" % error)
         finally:
             clock.since = None
