@@ -138,7 +138,6 @@ def record(tools, program, args, options, work, stdin, deadline,
     watcher = guard.Watcher(work)
     prefix = os.path.join(work, "vgdb")
     out = os.path.join(work, "model.json")
-    rows = os.path.join(work, "rows")
     valgrind = start_valgrind(tools, program, args, stdin, work)
     # Every valgrind of the run, forks included, is given this prefix.
     marker = "--vgdb-prefix=" + prefix
@@ -148,40 +147,13 @@ def record(tools, program, args, options, work, stdin, deadline,
             shlex.quote(tools["vgdb"]), shlex.quote(prefix), valgrind.pid),
         out=out, steps=options.steps, timeout=options.timeout,
         pictures=bool(options.svg or options.html), deadline=deadline,
-        debug=debug, progress=rows, xml=os.path.join(work, "memcheck.xml"))
-    start = "import sys; sys.dont_write_bytecode = True; " \
-        "sys.path.insert(0, %r); import record; record.main(%r)" % (
-            str(HERE), model.dump_config(config))
-    # A file rather than a pipe, which gdb could fill while nobody reads.
-    with open(os.path.join(work, "gdb.log"), "w+") as log:
-        finished = False
-        try:
-            gdb = subprocess.Popen(
-                [tools["gdb"], "-nx", "-batch", "-q",
-                 "-iex", "set debuginfod enabled off",
-                 "-ex", "python " + start, os.path.abspath(program)],
-                stdin=subprocess.DEVNULL,
-                stdout=None if debug else subprocess.DEVNULL, stderr=log,
-                preexec_fn=with_us())
-            try:
-                finished = wait(gdb, deadline, rows, valgrind.pid)
-            finally:
-                if gdb.poll() is None:
-                    gdb.kill()
-                    gdb.wait()
-        finally:
-            # A program that ended is given the time of its leak check,
-            # within the deadline's grace; then all of the run is ended.
-            if finished:
-                try:
-                    valgrind.wait(timeout=min(LEAK_CHECK, max(
-                        1, deadline + GRACE - time.monotonic())))
-                except subprocess.TimeoutExpired:
-                    pass
-            guard.end_run(valgrind.pid, marker)
-            valgrind.wait()
-        log.seek(0)
-        said = log.read()
+        debug=debug, progress=os.path.join(work, "rows"),
+        xml=os.path.join(work, "memcheck.xml"))
+    try:
+        finished, said = run_gdb(tools["gdb"], program, config, valgrind)
+    finally:
+        guard.end_run(valgrind.pid, marker)
+        valgrind.wait()
     if not finished:
         raise Failure("stopped by the timeout after %d second%s, before gdb "
                       "gave any trace; --timeout S raises the limit" % (
@@ -202,5 +174,39 @@ def record(tools, program, args, options, work, stdin, deadline,
         raise Failure(str(error))
     if "error" in run:
         raise Failure("%s %s" % (program, run["error"]))
-    memcheck.note_leaks(run, os.path.join(work, "memcheck.xml"))
+    memcheck.note_leaks(run, config.xml)
     return run
+
+
+def run_gdb(gdb_path, program, config, valgrind):
+    """gdb's recording, until it ends or the deadline's grace is over;
+    whether it ended, and what it said.  A program that ended is given
+    the time of its leak check, within the grace."""
+    start = "import sys; sys.dont_write_bytecode = True; " \
+        "sys.path.insert(0, %r); import record; record.main(%r)" % (
+            str(HERE), model.dump_config(config))
+    # A file rather than a pipe, which gdb could fill while nobody reads.
+    with open(os.path.join(os.path.dirname(config.out), "gdb.log"),
+              "w+") as log:
+        gdb = subprocess.Popen(
+            [gdb_path, "-nx", "-batch", "-q",
+             "-iex", "set debuginfod enabled off",
+             "-ex", "python " + start, os.path.abspath(program)],
+            stdin=subprocess.DEVNULL,
+            stdout=None if config.debug else subprocess.DEVNULL, stderr=log,
+            preexec_fn=with_us())
+        try:
+            finished = wait(gdb, config.deadline, config.progress,
+                            valgrind.pid)
+        finally:
+            if gdb.poll() is None:
+                gdb.kill()
+                gdb.wait()
+        if finished:
+            try:
+                valgrind.wait(timeout=min(LEAK_CHECK, max(
+                    1, config.deadline + GRACE - time.monotonic())))
+            except subprocess.TimeoutExpired:
+                pass
+        log.seek(0)
+        return finished, log.read()
