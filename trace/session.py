@@ -158,8 +158,8 @@ def trace(config):
         elif not run.calls:
             raise Refused("never reached main")
         ended(run)
+        run.end["errors"] = len(run.errors)
         end = run.end
-        end["errors"] = len(run.errors)
     try:
         gdb.execute("kill", to_string=True)
     except gdb.error:
