@@ -319,7 +319,7 @@ ended() {
     mkdir -p "$d/tmp"
     # In a group of its own, with SIGINT as a terminal gives it.
     PATH=$path:$PATH TMPDIR=$d/tmp setsid env --default-signal=INT "$trace" \
-        --timeout 60 "$@" >/dev/null 2>&1 &
+        --timeout 60 "$@" >/dev/null 2>"$d/stderr" &
     pid=$!
     for ((i = 0; i < 300; i++)); do
         [ "$(pgrep -fc "$d/")" -ge "$ready" ] && break

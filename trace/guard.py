@@ -14,35 +14,54 @@ import time
 
 
 def processes():
-    """Every live process but this one: pid -> (pgid, sid, arguments)."""
+    """Every live process but this one: pid -> (pgid, sid, when it started,
+    arguments)."""
     found = {}
     for name in os.listdir("/proc"):
-        if not name.isdigit() or int(name) == os.getpid():
-            continue
-        try:
-            with open("/proc/%s/stat" % name, "rb") as f:
-                stat = f.read()
-            with open("/proc/%s/cmdline" % name, "rb") as f:
-                line = f.read()
-        except OSError:
-            continue  # gone meanwhile
-        # After the command's name in brackets, which may hold anything:
-        # state, parent, process group, session.
-        fields = stat[stat.rindex(b")") + 2:].split()
-        if fields[0] in (b"Z", b"X"):
-            continue  # dead, waiting to be reaped: nothing to kill
-        found[int(name)] = (int(fields[2]), int(fields[3]),
-                            line.split(b"\0"))
+        if name.isdigit() and int(name) != os.getpid():
+            process = process_of(int(name))
+            if process is not None:
+                found[int(name)] = process
     return found
 
 
+def process_of(pid):
+    """(pgid, sid, when it started, arguments) of pid; None if it is gone
+    or dead, waiting to be reaped, when there is nothing to kill."""
+    try:
+        with open("/proc/%d/stat" % pid, "rb") as f:
+            stat = f.read()
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            line = f.read()
+    except OSError:
+        return None
+    # After the command's name in brackets, which may hold anything:
+    # state, parent, process group, session, ... and the start.
+    fields = stat[stat.rindex(b")") + 2:].split()
+    if fields[0] in (b"Z", b"X"):
+        return None
+    return (int(fields[2]), int(fields[3]), int(fields[19]),
+            line.split(b"\0"))
+
+
 def of_run(leader, marker, found):
-    """The processes of the session or process group that leader made,
-    and those with marker among their arguments: valgrind's forks keep its
-    arguments, even in a session of their own."""
+    """The processes of the session or process group that leader, (pid,
+    when it started), made, and those with marker among their arguments:
+    valgrind's forks keep its arguments, even in a session of their own.
+    A pid is not reused while a group or session has it, so a process of
+    the leader's pid that started at another time tells that the run's
+    group and session are gone."""
+    pid, since = leader
     marker = os.fsencode(marker)
-    return sorted(pid for pid, (pgid, sid, arguments) in found.items()
-                  if leader in (pgid, sid) or marker in arguments)
+    reused = pid in found and found[pid][2] != since
+    return sorted(p for p, (pgid, sid, _, arguments) in found.items()
+                  if not reused and pid in (pgid, sid) or marker in arguments)
+
+
+def started(pid):
+    """When the process pid started, as processes() tells it."""
+    process = process_of(pid)
+    return process[2] if process else None
 
 
 def end_run(leader, marker):
@@ -93,7 +112,7 @@ def watch(lines):
         except ValueError:
             pass
     if "leader" in told:
-        end_run(told["leader"], told["marker"])
+        end_run(tuple(told["leader"]), told["marker"])
     if "work" in told:
         shutil.rmtree(told["work"], ignore_errors=True)
 

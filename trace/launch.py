@@ -141,7 +141,8 @@ def record(tools, program, args, options, work, stdin, deadline,
     valgrind = start_valgrind(tools, program, args, stdin, work)
     # Every valgrind of the run, forks included, is given this prefix.
     marker = "--vgdb-prefix=" + prefix
-    watcher.tell(leader=valgrind.pid, marker=marker)
+    leader = (valgrind.pid, guard.started(valgrind.pid))
+    watcher.tell(leader=leader, marker=marker)
     config = model.Config(
         vgdb="%s --vgdb-prefix=%s --pid=%d --wait=20" % (
             shlex.quote(tools["vgdb"]), shlex.quote(prefix), valgrind.pid),
@@ -152,7 +153,7 @@ def record(tools, program, args, options, work, stdin, deadline,
     try:
         finished, said = run_gdb(tools["gdb"], program, config, valgrind)
     finally:
-        guard.end_run(valgrind.pid, marker)
+        guard.end_run(leader, marker)
         valgrind.wait()
     if not finished:
         raise Failure("stopped by the timeout after %d second%s, before gdb "

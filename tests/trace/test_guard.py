@@ -1,7 +1,7 @@
 """What a run leaves behind, ended: the processes of a run told from the
-others, real ones killed, dead ones left to be reaped, and the watcher
-that ends the run and removes its directory once the command's end of
-its pipe closes, and not before."""
+others, even once the leader's pid is another's, real ones killed, dead
+ones left to be reaped, and the watcher that ends the run and removes its
+directory once the command's end of its pipe closes, and not before."""
 import os
 import subprocess
 import sys
@@ -17,17 +17,30 @@ import guard  # noqa: E402
 MARKER = "--vgdb-prefix=/t/a/vgdb"
 
 
+DAEMON = (13, 13, 530, [b"valgrind", MARKER.encode(), b"prog"])
+
+
 class OfRun(unittest.TestCase):
     def test_session_group_and_marker(self):
         found = {
-            10: (10, 10, [b"valgrind", MARKER.encode(), b"prog"]),  # leader
-            11: (10, 10, [b"sleep", b"30"]),  # in its group
-            12: (12, 10, [b"sh"]),  # a group of its own in its session
-            13: (13, 13, [b"valgrind", MARKER.encode(), b"prog"]),  # setsid
-            14: (14, 14, [b"valgrind", b"--vgdb-prefix=/t/a/vgdb2"]),
-            15: (15, 15, [b"gdb", b"-ex", b"vgdb " + MARKER.encode()]),
-            16: (1, 1, [b"init"])}
-        self.assertEqual(guard.of_run(10, MARKER, found), [10, 11, 12, 13])
+            10: (10, 10, 500, [b"valgrind", MARKER.encode(), b"prog"]),
+            11: (10, 10, 510, [b"sleep", b"30"]),  # in its group
+            12: (12, 10, 520, [b"sh"]),  # a group of its own in its session
+            13: DAEMON,  # a session of its own
+            14: (14, 14, 540, [b"valgrind", b"--vgdb-prefix=/t/a/vgdb2"]),
+            15: (15, 15, 550, [b"gdb", b"-ex", b"vgdb " + MARKER.encode()]),
+            16: (1, 1, 1, [b"init"])}
+        self.assertEqual(guard.of_run((10, 500), MARKER, found),
+                         [10, 11, 12, 13])
+
+    def test_the_leader_gone(self):
+        found = {11: (10, 10, 510, [b"sleep", b"30"]), 13: DAEMON}
+        self.assertEqual(guard.of_run((10, 500), MARKER, found), [11, 13])
+
+    def test_the_leader_pid_another_process_s(self):
+        found = {10: (10, 10, 900, [b"login"]), 11: (10, 10, 910, [b"sh"]),
+                 13: DAEMON}
+        self.assertEqual(guard.of_run((10, 500), MARKER, found), [13])
 
 
 def alive(pid):
@@ -78,7 +91,8 @@ class Processes(unittest.TestCase):
                             start_new_session=True)
         bystander = self.start(["sleep", "60"], start_new_session=True)
         self.assertTrue(wait_for(lambda: alive(child) and alive(marked.pid)))
-        self.assertTrue(guard.end_run(leader.pid, MARKER))
+        self.assertTrue(guard.end_run((leader.pid, guard.started(leader.pid)),
+                                      MARKER))
         self.assertEqual(leader.wait(timeout=2), -9)
         self.assertEqual(marked.wait(timeout=2), -9)
         self.assertTrue(wait_for(lambda: not alive(child)))
@@ -88,7 +102,7 @@ class Processes(unittest.TestCase):
         done = self.start(["true"])
         os.waitid(os.P_PID, done.pid, os.WEXITED | os.WNOWAIT)
         self.assertNotIn(done.pid, guard.processes())
-        self.assertTrue(guard.end_run(done.pid, MARKER))
+        self.assertTrue(guard.end_run((done.pid, None), MARKER))
 
     def test_the_watcher_ends_the_run_when_its_pipe_closes(self):
         work = tempfile.mkdtemp()
@@ -97,7 +111,8 @@ class Processes(unittest.TestCase):
             f.write("{}")
         leader, child = self.session()
         watcher = guard.Watcher(work)
-        watcher.tell(leader=leader.pid, marker=MARKER)
+        watcher.tell(leader=(leader.pid, guard.started(leader.pid)),
+                     marker=MARKER)
         time.sleep(0.3)
         self.assertTrue(os.path.isdir(work))
         self.assertIsNone(leader.poll())
