@@ -311,8 +311,9 @@ END
 # READY processes of $out/CASE run (the tracer, valgrind, the program's
 # forks, gdb, vgdb), SIGNAL is sent to WHOM: the tracer, its process group,
 # or the tracer and its watcher.  Prints the tracer's exit status, the
-# milliseconds from the signal until nothing of $out/CASE ran (at most
-# 3000), and the files left in its scratch directory.
+# milliseconds from the signal until nothing of $out/CASE ran and, unless
+# the watcher was killed, its scratch directory was empty (at most 3000),
+# and the files left there.
 ended() {
     local d=$out/$1 sig=$2 whom=$3 ready=$4 path=$5 pid i begun status watcher
     shift 5
@@ -335,7 +336,9 @@ ended() {
     wait "$pid"
     status=$?
     for ((i = 0; i < 60; i++)); do
-        [ -z "$(pgrep -f "$d/")" ] && break
+        # Killed with the tracer, the watcher leaves the directory.
+        [ -z "$(pgrep -f "$d/")" ] &&
+            [ "$whom" = watcher -o -z "$(ls -A "$d/tmp")" ] && break
         sleep 0.05
     done
     [ -n "$watcher" ] || status="no watcher"
