@@ -295,21 +295,22 @@ END
 cc -g -O0 -o "$out/forks" "$out/forks.c" && cc -g -O0 -o "$out/sleeper" "$out/sleeper.c"
 cp "$(command -v sleep)" "$out/nap"
 
-# Once the program has returned, nothing that it started runs on.
-while IFS='|' read -r name how; do
-    run "$name" 0 0 "$out/forks" "$how" "$out/nap" 1
-    expect "$name: the trace's end" grep -qx 'main returned 0; exit status 0.' "$out/stdout"
-    expect "$name: nothing of it left" test -z "$(pgrep -f "$out/")"
-done <<END
-a child that sleeps on|child
-a daemon|daemon
-a child that runs another program|exec
-END
+# returned CASE HOW: the tracer's exit status, the trace's last line and
+# the processes of $out/CASE left once it has ended, the program, its
+# copy of nap and their scratch directory all in $out/CASE, forking HOW.
+returned() {
+    local d=$out/$1 status
+    mkdir -p "$d/tmp" && cp "$out/forks" "$out/nap" "$d"
+    TMPDIR=$d/tmp timeout 60 "$trace" "$d/forks" "$2" "$d/nap" 1 >"$d/trace.md" 2>&1
+    status=$?
+    echo "$status $(pgrep -fc "$d/")"
+    tail -n 1 "$d/trace.md"
+}
 
 # ended CASE SIGNAL WHOM READY PATH PROGRAM...: the tracer, its scratch
 # directory in $out/CASE, tracing PROGRAM with PATH first on its PATH; once
-# READY processes of $out/CASE run (the tracer, valgrind, the program's
-# forks, gdb, vgdb), SIGNAL is sent to WHOM: the tracer, its process group,
+# READY processes that name $out/CASE run (valgrind, the program's forks,
+# gdb, vgdb), SIGNAL is sent to WHOM: the tracer, its process group,
 # or the tracer and its watcher.  Prints the tracer's exit status, the
 # milliseconds from the signal until nothing of $out/CASE ran and, unless
 # the watcher was killed, its scratch directory was empty (at most 3000),
@@ -322,9 +323,9 @@ ended() {
     PATH=$path:$PATH TMPDIR=$d/tmp setsid env --default-signal=INT "$trace" \
         --timeout 60 "$@" >/dev/null 2>"$d/stderr" &
     pid=$!
-    for ((i = 0; i < 300; i++)); do
+    for ((i = 0; i < 150; i++)); do
         [ "$(pgrep -fc "$d/")" -ge "$ready" ] && break
-        sleep 0.05
+        sleep 0.1
     done
     watcher=$(pgrep -P "$pid" -f guard.py)
     begun=$(date +%s%N)
@@ -349,19 +350,33 @@ ended() {
 # run is left, the program's child included, nor its scratch directory;
 # killed with its watcher, valgrind, gdb (even before it has started) and
 # vgdb still end by themselves.
+# Side by side: the program returns and nothing that it started runs on.
+for how in child daemon exec; do
+    returned "$how" "$how" >"$out/$how.returned" &
+done
 while IFS='|' read -r name sig whom args; do
     read -ra args <<<"$args"
     ended "$name" "$sig" "$whom" "${args[@]}" >"$out/$name.ended" &
 done <<END
-TERM|TERM|tracer|5 $out/none $out/forks child $out/nap 30
-INT|INT|tracer|5 $out/none $out/forks child $out/nap 30
-HUP|HUP|tracer|5 $out/none $out/forks child $out/nap 30
-KILL|KILL|tracer|5 $out/none $out/forks child $out/nap 30
-KILL-group|KILL|group|5 $out/none $out/forks child $out/nap 30
-KILL-watcher|KILL|watcher|4 $out/none $out/sleeper
-KILL-watcher-gdb-starting|KILL|watcher|3 $out/slow $out/sleeper
+TERM|TERM|tracer|4 $out/none $out/forks child $out/nap 30
+INT|INT|tracer|4 $out/none $out/forks child $out/nap 30
+HUP|HUP|tracer|4 $out/none $out/forks child $out/nap 30
+KILL|KILL|tracer|4 $out/none $out/forks child $out/nap 30
+KILL-group|KILL|group|4 $out/none $out/forks child $out/nap 30
+KILL-watcher|KILL|watcher|3 $out/none $out/sleeper
+KILL-watcher-gdb-starting|KILL|watcher|2 $out/slow $out/sleeper
 END
 wait
+while IFS='|' read -r name how; do
+    { read -r status left && read -r end; } <"$out/$how.returned"
+    expect "$name: the tracer's status $status, want 0" test "$status" -eq 0
+    expect "$name: the trace's end" test "$end" = 'main returned 0; exit status 0.'
+    expect "$name: $left processes of it left" test "$left" -eq 0
+done <<END
+a child that sleeps on|child
+a daemon|daemon
+a child that runs another program|exec
+END
 while IFS='|' read -r name want left; do
     read -r status took files <"$out/$name.ended"
     expect "$name: the tracer's status $status, want $want" test "$status" = "$want"
