@@ -346,11 +346,11 @@ ended() {
     echo "$status $((($(date +%s%N) - begun) / 1000000)) $(ls -A "$d/tmp" | wc -l)"
 }
 
-# However the tracer ends, within two seconds of the signal nothing of the
-# run is left, the program's child included, nor its scratch directory;
-# killed with its watcher, valgrind, gdb (even before it has started) and
-# vgdb still end by themselves.
-# Side by side: the program returns and nothing that it started runs on.
+# Side by side: the program returns, and then nothing that it started runs
+# on; and however the tracer ends, within two seconds of the signal nothing
+# of the run is left, the program's child included, nor its scratch
+# directory; killed with its watcher, valgrind, gdb (even before it has
+# started) and vgdb still end by themselves.
 for how in child daemon exec; do
     returned "$how" "$how" >"$out/$how.returned" &
 done
