@@ -1,11 +1,11 @@
 #!/bin/bash
-# usage: trace_cli.sh PROGRAM [misuse|options|time]
+# usage: trace_cli.sh PROGRAM [misuse|options|time|stalls|ends]
 # Checks that trace/trace answers misuse with a usage text or one line of
 # error, never a traceback, and outputs it cannot write before it starts
 # valgrind; its options for input, output and exit status; that its
 # timeout holds over a busy program, which shows its progress on a terminal
-# only; and that killed it leaves nothing running: PROGRAM is any traceable
-# build.
+# only, and over whatever holds a run up; and that however it ends it
+# leaves nothing running: PROGRAM is any traceable build.
 set -u
 dir=$(dirname "$0")
 . "$dir/report.sh"
@@ -17,6 +17,15 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 printf 'int main(void) { return 0; }\n' >"$out/prog.c"
 printf 'int twice(int);\n' >"$out/prog.h"
+# Built by the parts that run them: one that runs on, one that waits.
+printf '%s\n' 'int main(void)' '{' '    unsigned n = 0;' '    for (;;)' \
+    '        n++;' '}' >"$out/busy.c"
+printf '%s\n' '#include <unistd.h>' 'int main(void)' '{' '    pause();' '}' \
+    >"$out/sleeper.c"
+# A gdb that takes three seconds to start.
+mkdir "$out/slow"
+printf '#!/bin/sh\nsleep 3\nexec %q "$@"\n' "$(command -v gdb)" >"$out/slow/gdb"
+chmod +x "$out/slow/gdb"
 printf 'not a program\n' >"$out/text"
 cp "$prog" "$out/noexec" && chmod -x "$out/noexec"
 
@@ -82,6 +91,9 @@ run "a directory" 1 1 "$out"
 expect "a directory: says it is not a program" grep -q 'not a program' "$out/stderr"
 run "a header" 1 1 "$out/prog.h"
 expect "a header: says so" grep -q 'is a header' "$out/stderr"
+mkfifo "$out/fifo-program"
+run "a FIFO, not waited on" 1 1 "$out/fifo-program"
+expect "a FIFO: says it is not a program" grep -q 'not a program' "$out/stderr"
 run "not a program" 1 1 "$out/text"
 run "not executable" 1 1 "$out/noexec"
 cc -O2 -o "$out/optimised" "$out/prog.c" && cc -g -O2 -o "$out/optimised-g" "$out/prog.c"
@@ -216,10 +228,6 @@ expect "the cap: says which option raises it" \
 fi
 
 if in_part time; then
-printf '%s\n' 'int main(void)' '{' '    unsigned n = 0;' '    for (;;)' \
-    '        n++;' '}' >"$out/busy.c"
-printf '%s\n' '#include <unistd.h>' 'int main(void)' '{' '    pause();' '}' \
-    >"$out/sleeper.c"
 cc -g -O0 -o "$out/busy" "$out/busy.c" && cc -g -O0 -o "$out/sleeper" "$out/sleeper.c"
 start=$(date +%s)
 run "a busy program past the timeout" 0 1 --steps 1000000 --timeout 2 "$out/busy"
@@ -239,10 +247,193 @@ expect "on a terminal: the progress shown $shown times, on one line" \
     test "$shown" -ge 2 -a "$shown" -le 24 -a "$(grep -ac 'rows so far' "$out/terminal")" -eq 1
 expect "on a terminal: the progress cleared before the last line" \
     grep -aq $'\r\e\\[Ktrace: stopped after 4 seconds' "$out/terminal"
+
 timeout 3 "$trace" "$out/sleeper" >/dev/null 2>&1
 sleep 1
 expect "killed, it leaves neither the program nor gdb running" \
     test -z "$(pgrep -f "$out/sleeper")"
 pkill -9 -f "$out/sleeper"
+fi
+
+if in_part stalls; then
+cc -g -O0 -o "$out/busy" "$out/busy.c"
+# Whatever holds the run up, it ends within the timeout and five seconds,
+# with the rows it has, status 0 and one line that says the timeout
+# stopped it: a program that stops itself (valgrind, stopped, cannot stop
+# for gdb), one whose 20,000 lines take gdb longer to set breakpoints on
+# than the timeout, and a gdb that starts after the timeout has run out,
+# which the command's start counts from.
+cat >"$out/stopself.c" <<'END'
+#include <signal.h>
+#include <unistd.h>
+int main(void)
+{
+    int n = 1;
+    kill(getpid(), SIGSTOP);
+    n = 2;
+    return n;
+}
+END
+{
+    printf '%s\n' 'int main(void)' '{' '    volatile int n = 0;'
+    for ((i = 0; i < 20000; i++)); do echo '    n++;'; done
+    printf '%s\n' '    return n;' '}'
+} >"$out/long.c"
+cc -g -O0 -o "$out/stopself" "$out/stopself.c" && cc -g -O0 -o "$out/long" "$out/long.c"
+while IFS='|' read -r name seconds rows path args; do
+    read -ra args <<<"$args"
+    begun=$(date +%s%N)
+    PATH=$path:$PATH run "$name" 0 1 --timeout "$seconds" "${args[@]}"
+    took=$((($(date +%s%N) - begun) / 1000000))
+    expect "$name: within $seconds s and 5, $took ms" test "$took" -le $(((seconds + 5) * 1000))
+    expect "$name: the timeout's line" grep -qx \
+        "trace: stopped after $seconds seconds; --timeout S raises the limit" "$out/stderr"
+    expect "$name: the trace's end" grep -qx \
+        "Stopped after $seconds seconds; the program was still running." "$out/stdout"
+    got=$(grep -Ec '^\| [0-9]+ \| [0-9]+ \|' "$out/stdout")
+    expect "$name: $got rows, want $rows" test "$got" -eq "$rows"
+done <<END
+a program that stops itself|3|2|$out/none|$out/stopself
+a main of 20,000 lines|3|0|$out/none|$out/long
+gdb starting after the timeout|2|0|$out/slow|--steps 1000000 $out/busy
+END
+# A gdb that never ends is ended past the timeout's grace: one line says
+# that the timeout stopped the run before any trace.
+mkdir "$out/stuck"
+printf '#!/bin/sh\nexec sleep 1000\n' >"$out/stuck/gdb"
+chmod +x "$out/stuck/gdb"
+begun=$(date +%s)
+PATH=$out/stuck:$PATH run "a gdb that never ends" 1 1 --timeout 2 "$out/busy"
+expect "a gdb that never ends: within 2 s and 5" test $(($(date +%s) - begun)) -le 7
+expect "a gdb that never ends: says the timeout stopped it" grep -qx \
+    "trace: stopped by the timeout after 2 seconds, before gdb gave any trace; --timeout S raises the limit" \
+    "$out/stderr"
+fi
+
+if in_part ends; then
+# A program that forks: a child that sleeps on, a daemon (forked twice, in
+# a session of its own), a child that runs another program; its parent
+# sleeps for the seconds it is given, then returns.
+cat >"$out/forks.c" <<'END'
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+int main(int argc, char **argv)
+{
+    if (fork() == 0) {
+        if (strcmp(argv[1], "daemon") == 0) {
+            setsid();
+            if (fork() != 0)
+                _exit(0);
+        }
+        if (strcmp(argv[1], "exec") == 0)
+            execl(argv[2], argv[2], "30", (char *)0);
+        sleep(30);
+        _exit(0);
+    }
+    sleep(atoi(argv[3]));
+    return 0;
+}
+END
+cc -g -O0 -o "$out/forks" "$out/forks.c" && cc -g -O0 -o "$out/sleeper" "$out/sleeper.c"
+cp "$(command -v sleep)" "$out/nap"
+
+# returned CASE HOW: the tracer's exit status, the trace's last line and
+# the processes of $out/CASE left once it has ended, the program, its
+# copy of nap and their scratch directory all in $out/CASE, forking HOW.
+returned() {
+    local d=$out/$1 status
+    mkdir -p "$d/tmp" && cp "$out/forks" "$out/nap" "$d"
+    TMPDIR=$d/tmp timeout 60 "$trace" "$d/forks" "$2" "$d/nap" 1 >"$d/trace.md" 2>&1
+    status=$?
+    echo "$status $(pgrep -fc "$d/")"
+    tail -n 1 "$d/trace.md"
+}
+
+# ended CASE SIGNAL WHOM READY PATH PROGRAM...: the tracer, its scratch
+# directory in $out/CASE, tracing PROGRAM with PATH first on its PATH; once
+# READY processes that name $out/CASE run (valgrind, the program's forks,
+# gdb, vgdb), SIGNAL is sent to WHOM: the tracer, its process group,
+# or the tracer and its watcher.  Prints the tracer's exit status, the
+# milliseconds from the signal until nothing of $out/CASE ran and, unless
+# the watcher was killed, its scratch directory was empty (at most 3000),
+# and the files left there.
+ended() {
+    local d=$out/$1 sig=$2 whom=$3 ready=$4 path=$5 pid i begun status watcher
+    shift 5
+    mkdir -p "$d/tmp"
+    # In a group of its own, with SIGINT as a terminal gives it.
+    PATH=$path:$PATH TMPDIR=$d/tmp setsid env --default-signal=INT "$trace" \
+        --timeout 60 "$@" >/dev/null 2>"$d/stderr" &
+    pid=$!
+    for ((i = 0; i < 150; i++)); do
+        [ "$(pgrep -fc "$d/")" -ge "$ready" ] && break
+        sleep 0.1
+    done
+    watcher=$(pgrep -P "$pid" -f guard.py)
+    begun=$(date +%s%N)
+    case $whom in
+    group) kill -s "$sig" -- "-$pid" ;;
+    watcher) kill -s "$sig" "$pid" $watcher ;;
+    *) kill -s "$sig" "$pid" ;;
+    esac
+    wait "$pid"
+    status=$?
+    for ((i = 0; i < 60; i++)); do
+        # Killed with the tracer, the watcher leaves the directory.
+        [ -z "$(pgrep -f "$d/")" ] &&
+            [ "$whom" = watcher -o -z "$(ls -A "$d/tmp")" ] && break
+        sleep 0.05
+    done
+    [ -n "$watcher" ] || status="no watcher"
+    echo "$status $((($(date +%s%N) - begun) / 1000000)) $(ls -A "$d/tmp" | wc -l)"
+}
+
+# Side by side: the program returns, and then nothing that it started runs
+# on; and however the tracer ends, within two seconds of the signal nothing
+# of the run is left, the program's child included, nor its scratch
+# directory; killed with its watcher, valgrind, gdb (even before it has
+# started) and vgdb still end by themselves.
+for how in child daemon exec; do
+    returned "$how" "$how" >"$out/$how.returned" &
+done
+while IFS='|' read -r name sig whom args; do
+    read -ra args <<<"$args"
+    ended "$name" "$sig" "$whom" "${args[@]}" >"$out/$name.ended" &
+done <<END
+TERM|TERM|tracer|4 $out/none $out/forks child $out/nap 30
+INT|INT|tracer|4 $out/none $out/forks child $out/nap 30
+HUP|HUP|tracer|4 $out/none $out/forks child $out/nap 30
+KILL|KILL|tracer|4 $out/none $out/forks child $out/nap 30
+KILL-group|KILL|group|4 $out/none $out/forks child $out/nap 30
+KILL-watcher|KILL|watcher|3 $out/none $out/sleeper
+KILL-watcher-gdb-starting|KILL|watcher|2 $out/slow $out/sleeper
+END
+wait
+while IFS='|' read -r name how; do
+    { read -r status left && read -r end; } <"$out/$how.returned"
+    expect "$name: the tracer's status $status, want 0" test "$status" -eq 0
+    expect "$name: the trace's end" test "$end" = 'main returned 0; exit status 0.'
+    expect "$name: $left processes of it left" test "$left" -eq 0
+done <<END
+a child that sleeps on|child
+a daemon|daemon
+a child that runs another program|exec
+END
+while IFS='|' read -r name want left; do
+    read -r status took files <"$out/$name.ended"
+    expect "$name: the tracer's status $status, want $want" test "$status" = "$want"
+    expect "$name: nothing of the run left after $took ms" test "$took" -le 2000
+    [ "$left" = any ] || expect "$name: $files files left, want 0" test "$files" -eq 0
+done <<END
+TERM|1|0
+INT|1|0
+HUP|1|0
+KILL|137|0
+KILL-group|137|0
+KILL-watcher|137|any
+KILL-watcher-gdb-starting|137|any
+END
+for pid in $(pgrep -f "$out/"); do kill -9 "$pid"; done
 fi
 exit $failed

@@ -1,15 +1,19 @@
 """The program under valgrind's gdbserver and gdb recording its run: both
 started, waited for with the run's progress shown on a terminal, and
-ended; the model they made read, with memcheck's leak verdicts."""
+ended, by the deadline, and with the command even when it is killed; the
+model they made read, with memcheck's leak verdicts."""
+import ctypes
 import os
 import pty
 import shlex
+import signal
 import subprocess
 import sys
 import threading
 import time
 from pathlib import Path
 
+import guard
 import memcheck
 import model
 
@@ -18,6 +22,11 @@ HERE = Path(__file__).resolve().parent
 LEAK_CHECK = 10
 # A run that takes longer shows its rows so far on a terminal.
 PROGRESS_AFTER = 2
+# Seconds past the deadline: for gdb to stop a program that stopped
+# itself, once it is sent SIGCONT; and for gdb to write the model.
+STOPPED = 1
+GRACE = 4
+PR_SET_PDEATHSIG = 1
 
 
 class Failure(Exception):
@@ -37,14 +46,29 @@ def drain(fd):
     threading.Thread(target=loop, daemon=True).start()
 
 
+def with_us():
+    """A preexec_fn: the child is killed when the command's process is
+    gone, however it ended.  The signal comes when the thread that forked
+    the child ends, so children are started from the main thread."""
+    prctl = ctypes.CDLL(None, use_errno=True).prctl
+    parent = os.getpid()
+
+    def preexec():
+        prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+        if os.getppid() != parent:  # gone already
+            os._exit(1)
+    return preexec
+
+
 def start_valgrind(tools, program, args, stdin, work):
-    """The program under valgrind's gdbserver, waiting for gdb.  Its output
-    goes to terminals, as when a person runs it, so that stdio writes each
-    line as it is printed."""
-    slaves = []
+    """The program under valgrind's gdbserver, waiting for gdb, in a session
+    of its own so that whatever it starts can be ended.  Its output goes
+    to terminals, as when a person runs it, so that stdio writes each line
+    as it is printed."""
+    masters, slaves = [], []
     for _ in range(2):
         master, slave = pty.openpty()
-        drain(master)
+        masters.append(master)
         slaves.append(slave)
     # Under a keeper, a parent that the program cannot signal away.
     valgrind = subprocess.Popen(
@@ -63,9 +87,12 @@ def start_valgrind(tools, program, args, stdin, work):
          "--child-silent-after-fork=yes",
          os.path.abspath(program)] + args,
         stdin=stdin, stdout=slaves[0], stderr=slaves[1],
-        start_new_session=True)
+        start_new_session=True, preexec_fn=with_us())
     for slave in slaves:
         os.close(slave)
+    # Started after valgrind, which is forked with no other thread about.
+    for master in masters:
+        drain(master)
     return valgrind
 
 
@@ -85,23 +112,31 @@ def program_pid(keeper, work):
     raise Failure("valgrind did not start")
 
 
-def wait(gdb, seconds, rows):
-    """Waits for gdb, at most seconds; on a terminal, once the run has
-    gone on a while, shows the rows that the recorder has written to the
-    file rows so far, in place."""
+def wait(gdb, deadline, rows, program):
+    """Waits for gdb until the deadline and its grace; on a terminal, once
+    the run has gone on a while, shows the rows that the recorder has
+    written to the file rows so far, in place.  A program still stopped
+    past the deadline, as it stopped itself, is sent SIGCONT: valgrind
+    cannot stop for gdb while it is stopped.  Whether gdb finished."""
     began = time.monotonic()
-    shown = False
+    shown = continued = False
     try:
         while True:
             try:
                 gdb.wait(timeout=0.25)
-                return
+                return True
             except subprocess.TimeoutExpired:
                 pass
-            running = time.monotonic() - began
-            if running > seconds:
-                raise Failure("gdb did not finish")
-            if running < PROGRESS_AFTER or not sys.stderr.isatty():
+            now = time.monotonic()
+            if now > deadline + STOPPED and not continued:
+                continued = True
+                try:
+                    os.killpg(program, signal.SIGCONT)
+                except OSError:
+                    pass
+            if now > deadline + GRACE:
+                return False
+            if now - began < PROGRESS_AFTER or not sys.stderr.isatty():
                 continue
             try:
                 with open(rows) as f:
@@ -117,52 +152,43 @@ def wait(gdb, seconds, rows):
             sys.stderr.flush()
 
 
-def record(tools, program, args, options, work, stdin, debug=False):
-    """The model of the program's run, recorded by gdb."""
+def record(tools, program, args, options, work, stdin, deadline,
+           debug=False):
+    """The model of the program's run, recorded by gdb by the deadline,
+    on time.monotonic()."""
+    watcher = guard.Watcher(work)
     prefix = os.path.join(work, "vgdb")
     out = os.path.join(work, "model.json")
-    rows = os.path.join(work, "rows")
     valgrind = start_valgrind(tools, program, args, stdin, work)
+    # Every valgrind of the run, forks included, is given this prefix.
+    marker = "--vgdb-prefix=" + prefix
+    leader = (valgrind.pid, guard.started(valgrind.pid))
+    watcher.tell(leader=leader, marker=marker)
     try:
         pid = program_pid(valgrind, work)
     except Failure:
-        valgrind.kill()
+        guard.end_run(leader, marker)
         valgrind.wait()
         raise
     config = model.Config(
         vgdb="%s --vgdb-prefix=%s --pid=%d --wait=20" % (
             shlex.quote(tools["vgdb"]), shlex.quote(prefix), pid),
         out=out, steps=options.steps, timeout=options.timeout,
-        pictures=bool(options.svg or options.html), debug=debug,
-        progress=rows, xml=os.path.join(work, "memcheck.xml"))
-    start = "import sys; sys.dont_write_bytecode = True; " \
-        "sys.path.insert(0, %r); import record; record.main(%r)" % (
-            str(HERE), model.dump_config(config))
-    # A file rather than a pipe, which gdb could fill while nobody reads.
-    with open(os.path.join(work, "gdb.log"), "w+") as log:
-        try:
-            gdb = subprocess.Popen(
-                [tools["gdb"], "-nx", "-batch", "-q",
-                 "-iex", "set debuginfod enabled off",
-                 "-ex", "python " + start, os.path.abspath(program)],
-                stdin=subprocess.DEVNULL,
-                stdout=None if debug else subprocess.DEVNULL, stderr=log)
-            try:
-                wait(gdb, options.timeout + 60, rows)
-            finally:
-                if gdb.poll() is None:
-                    gdb.kill()
-                    gdb.wait()
-        finally:
-            # A program that ended is given the time of its leak check.
-            try:
-                valgrind.wait(timeout=LEAK_CHECK)
-            except subprocess.TimeoutExpired:
-                valgrind.kill()
-                valgrind.wait()
-                valgrind.returncode = None  # its end was the tracer's
-        log.seek(0)
-        said = log.read()
+        pictures=bool(options.svg or options.html), deadline=deadline,
+        debug=debug, progress=os.path.join(work, "rows"),
+        xml=os.path.join(work, "memcheck.xml"))
+    ended = None
+    try:
+        finished, said = run_gdb(tools["gdb"], program, config, valgrind)
+        ended = valgrind.poll()  # by itself, not by the tracer
+    finally:
+        guard.end_run(leader, marker)
+        valgrind.wait()
+    if not finished:
+        raise Failure("stopped by the timeout after %d second%s, before gdb "
+                      "gave any trace; --timeout S raises the limit" % (
+                          options.timeout, "" if options.timeout == 1
+                          else "s"))
     if not os.path.exists(out):
         message = said.strip().splitlines()
         raise Failure("gdb failed: %s" % (message[-1] if message else
@@ -179,6 +205,40 @@ def record(tools, program, args, options, work, stdin, debug=False):
     if "error" in run:
         raise Failure("%s %s" % (program, run["error"]))
     if run["end"]["how"] == "exec":
-        model.note_status(run["end"], valgrind.returncode)
-    memcheck.note_leaks(run, os.path.join(work, "memcheck.xml"))
+        model.note_status(run["end"], ended)
+    memcheck.note_leaks(run, config.xml)
     return run
+
+
+def run_gdb(gdb_path, program, config, valgrind):
+    """gdb's recording, until it ends or the deadline's grace is over;
+    whether it ended, and what it said.  A program that ended is given
+    the time of its leak check, within the grace."""
+    start = "import sys; sys.dont_write_bytecode = True; " \
+        "sys.path.insert(0, %r); import record; record.main(%r)" % (
+            str(HERE), model.dump_config(config))
+    # A file rather than a pipe, which gdb could fill while nobody reads.
+    with open(os.path.join(os.path.dirname(config.out), "gdb.log"),
+              "w+") as log:
+        gdb = subprocess.Popen(
+            [gdb_path, "-nx", "-batch", "-q",
+             "-iex", "set debuginfod enabled off",
+             "-ex", "python " + start, os.path.abspath(program)],
+            stdin=subprocess.DEVNULL,
+            stdout=None if config.debug else subprocess.DEVNULL, stderr=log,
+            preexec_fn=with_us())
+        try:
+            finished = wait(gdb, config.deadline, config.progress,
+                            valgrind.pid)
+        finally:
+            if gdb.poll() is None:
+                gdb.kill()
+                gdb.wait()
+        if finished:
+            try:
+                valgrind.wait(timeout=min(LEAK_CHECK, max(
+                    1, config.deadline + GRACE - time.monotonic())))
+            except subprocess.TimeoutExpired:
+                pass
+        log.seek(0)
+        return finished, log.read()

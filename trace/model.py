@@ -331,6 +331,9 @@ class Config:
     steps: int  # rows at most
     timeout: int  # seconds at most
     pictures: bool  # whether the renderers will want the callers' values
+    # When the run must end, on time.monotonic(), which is the system's
+    # and so the same in gdb: the command's start and the timeout.
+    deadline: float
     debug: bool = False
     xml: str = ""  # where memcheck writes its findings, if anywhere
     # Where the recorder writes the rows so far, for the command to show.

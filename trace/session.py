@@ -54,27 +54,56 @@ class Breakpoints:
 
 
 class Clock:
-    """A run that takes too long ends at the next stop.  A program that
-    runs on without reaching a line of its own (blocked, or in a long call)
-    is stopped as ^C stops it, which valgrind's gdbserver reports as a stop
-    of no kind; one that stops often is not, as an interrupt that crosses
-    one of its stops can be lost."""
+    """Past the deadline a run ends at the next stop.  A program that runs
+    on without reaching a line of its own (blocked, or in a long call), or
+    a set-up that takes too long, is stopped as ^C stops it, which
+    valgrind's gdbserver reports as a stop of no kind; one that stops
+    often is not, as an interrupt that crosses one of its stops can be
+    lost."""
 
-    def __init__(self, seconds):
+    def __init__(self, deadline):
         self.expired = threading.Event()
-        self.since = None  # since when the program has run
-        self.timer = threading.Timer(seconds, self.interrupt)
+        self.lock = threading.Lock()
+        self.since = None  # since when gdb has waited, on it or the program
+        self.sent = self.stopped = False
+        self.timer = threading.Timer(max(0.0, deadline - time.monotonic()),
+                                     self.interrupt)
         self.timer.daemon = True
         self.timer.start()
+
+    def waiting(self):
+        self.since = time.monotonic()
+
+    def done_waiting(self):
+        with self.lock:
+            self.since = None
 
     def interrupt(self):
         self.expired.set()
         while True:
-            began = self.since
-            if began is not None and time.monotonic() - began > 0.5:
-                os.kill(os.getpid(), signal.SIGINT)
-                return
+            with self.lock:
+                began = self.since
+                if self.stopped:
+                    return
+                if began is not None and time.monotonic() - began > 0.5:
+                    self.sent = True
+                    os.kill(os.getpid(), signal.SIGINT)
+                    return
             time.sleep(0.1)
+
+    def stop(self):
+        """No interrupt from here on; one sent as the run ended is taken
+        here, not in the writing of the model."""
+        try:
+            with self.lock:
+                self.stopped = True
+                self.since = None
+            self.timer.cancel()
+            if self.sent:
+                for _ in range(5):
+                    time.sleep(0.02)
+        except KeyboardInterrupt:
+            pass
 
 
 class Progress:
@@ -99,40 +128,55 @@ class Progress:
 def trace(config):
     """Runs the program to its end, or the cap or the clock's, and gives
     the model of what it did."""
+    clock = Clock(config.deadline)
     settings(config.debug)
+    program = run = None
     try:
-        gdb.execute("target remote | " + config.vgdb, to_string=True)
-    except gdb.error as error:
-        raise Refused("could not start under valgrind: %s" % error)
-    program = Program()
-    main_thread = gdb.selected_thread()
-    points = Breakpoints(program, main_thread)
-    run = Run(program, config.steps, config.pictures,
-              memcheck.Log(config.xml) if config.xml else None)
-    points.main_thread = main_thread
-    points.syscalls = Syscalls(run, main_thread)
-    stop = {}
-    gdb.events.stop.connect(lambda event: stop.update(event=event))
-    gdb.events.exited.connect(lambda event: stop.update(exit=event))
-    clock = Clock(config.timeout)
-    try:
+        # Without these there is no trace at all: they are not cut short
+        # (the command's grace bounds them), and take well under a second.
+        connect(config.vgdb)
+        program = Program()
+        # gdb takes longer to set each breakpoint than the last: a few
+        # thousand lines can take longer than the whole run may.
+        main_thread = gdb.selected_thread()
+        clock.waiting()
+        points = Breakpoints(program, main_thread)
+        run = Run(program, config.steps, config.pictures,
+                  memcheck.Log(config.xml) if config.xml else None)
+        points.main_thread = main_thread
+        points.syscalls = Syscalls(run, main_thread)
+        clock.done_waiting()
+        stop = {}
+        gdb.events.stop.connect(lambda event: stop.update(event=event))
+        gdb.events.exited.connect(lambda event: stop.update(exit=event))
         loop(run, points, clock, stop, Progress(config.progress))
     except KeyboardInterrupt:
         # Or as a quit, when it came as the program stopped.
-        if not clock.expired.is_set():
+        if program is None or not clock.expired.is_set():
             raise Refused("was interrupted") from None
-    if run.end is None:
-        run.end = {"how": "timeout", "seconds": config.timeout}
-    clock.timer.cancel()
-    if not run.calls:
-        raise Refused("never reached main")
-    ended(run)
-    run.end["errors"] = len(run.errors)
+    finally:
+        clock.stop()
+    end = {"how": "timeout", "seconds": config.timeout, "errors": 0}
+    if run is not None:
+        if run.end is None:
+            run.end = end
+        elif not run.calls:
+            raise Refused("never reached main")
+        ended(run)
+        run.end["errors"] = len(run.errors)
+        end = run.end
     try:
         gdb.execute("kill", to_string=True)
     except gdb.error:
         pass
-    return model_of(program, run)
+    return model_of(program, run, end)
+
+
+def connect(vgdb):
+    try:
+        gdb.execute("target remote | " + vgdb, to_string=True)
+    except gdb.error as error:
+        raise Refused("could not start under valgrind: %s" % error)
 
 
 def loop(run, points, clock, stop, progress):
@@ -156,6 +200,8 @@ def loop(run, points, clock, stop, progress):
             else:
                 run.end = {"how": "killed"}
             return
+        if clock.expired.is_set():
+            return  # a stop past the deadline is no part of the run
         handle(run, points, stop.get("event"))
         progress.note(run.rows)
 
@@ -293,13 +339,14 @@ def ended(run):
         run.close(call)
 
 
-def model_of(program, run):
+def model_of(program, run, end):
+    """The model; without a run, of one stopped before it began."""
     def fn(function):
         return {"name": function.name,
                 "columns": [{"name": c["name"], "type": str(c["sym"].type)}
                             for c in function.cols]}
     calls = []
-    for call in run.calls:
+    for call in run.calls if run else []:
         calls.append({
             "function": call.function.name, "step": call.step,
             "args": call.args, "entry": call.entry_values,
@@ -311,10 +358,17 @@ def model_of(program, run):
                       "frame": r["frame"], "callers": r.get("callers", [])}
                      for r in call.rows]})
     functions = {}
-    for call in run.calls:
+    for call in run.calls if run else []:
         functions[call.function.name] = fn(call.function)
     functions.setdefault(program.main.name, fn(program.main))
-    return {
+    found = {
+        "blocks": run.heap.model(), "blocks_more": run.heap.more,
+        "errors": run.errors, "accesses": run.watches.accesses,
+        "unwatched": run.watches.unwatched, "output": run.output,
+        "others": run.others} if run \
+        else {"blocks": [], "blocks_more": 0, "errors": [], "accesses": [],
+              "unwatched": [], "output": [], "others": []}
+    return dict(found, **{
         "version": model.VERSION,
         "source": {"filename": program.filename,
                    "compdir": program.compdir},
@@ -322,12 +376,5 @@ def model_of(program, run):
         "globals": [{"name": s.name, "type": str(s.type)}
                     for s in program.globals],
         "calls": calls,
-        "blocks": run.heap.model(),
-        "blocks_more": run.heap.more,
-        "errors": run.errors,
-        "accesses": run.watches.accesses,
-        "unwatched": run.watches.unwatched,
-        "output": run.output,
-        "others": run.others,
-        "end": run.end,
-    }
+        "end": end,
+    })

@@ -108,8 +108,8 @@ class Configuration(unittest.TestCase):
     def test_round_trip(self):
         for config in [
                 model.Config("vgdb --pid=12", "/tmp/a b/m.json", 500, 30,
-                             True, True),
-                model.Config("vgdb", "m.json", 1, 1, False)]:
+                             True, 123456.25, True),
+                model.Config("vgdb", "m.json", 1, 1, False, 7.5)]:
             with self.subTest(config=config):
                 self.assertEqual(model.load_config(model.dump_config(config)),
                                  config)
@@ -117,7 +117,7 @@ class Configuration(unittest.TestCase):
     def test_debug_is_off_unless_asked(self):
         config = model.load_config(json.dumps(
             {"vgdb": "v", "out": "o", "steps": 3, "timeout": 4,
-             "pictures": False}))
+             "pictures": False, "deadline": 2.5}))
         self.assertIs(config.debug, False)
 
 
