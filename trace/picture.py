@@ -5,7 +5,6 @@ as cells (cells.py); each pointer an arrow to the cell it points at; an
 index into an array a marker under the cell at its position.  What the step
 changed has a thick border, the elements it read a dashed one.  Everything
 from the program is escaped, as text and as attributes."""
-import re
 from typing import NamedTuple
 from xml.sax.saxutils import quoteattr
 
@@ -15,6 +14,7 @@ from cells import (ARROW_ROOM, ARROW_W, BELOW, CELL_H, FONT,  # noqa: F401
                    GAP, INDEX_H, PAD, PART, TITLE_H, Drawing, draw_value,
                    local_height, value_width, width)
 from scene import Frame, cursors, marks_of, references, steps
+
 
 def picture(lines, step, frames, marks):
     """One step as SVG text."""
