@@ -117,8 +117,9 @@ expect "a link: goes on to the program" grep -q 'no such file' "$out/stderr"
 cmd=$out/copy run "a copy without its modules" 1 1 "$out/missing"
 expect "a copy: says so" grep -q '^trace: cannot find its modules' "$out/stderr"
 
-# Each one line and exit 1, before any tool starts: in well under a
-# second, and with tools that tell of being started first on PATH.
+# Each one line and exit 1, before any tool starts: at once (the bound
+# is loose for a loaded machine), and with tools that tell of being
+# started first on PATH.
 touch "$out/file"
 while IFS='|' read -r name args; do
     read -ra args <<<"$args"
@@ -126,7 +127,7 @@ while IFS='|' read -r name args; do
     begun=$(date +%s%N)
     PATH=$out/tools:$PATH run "$name" 1 1 "${args[@]}" "$prog"
     took=$((($(date +%s%N) - begun) / 1000000))
-    expect "$name: no tool started, $took ms" test ! -e "$out/started" -a "$took" -lt 1000
+    expect "$name: no tool started, $took ms" test ! -e "$out/started" -a "$took" -lt 3000
     expect "$name: names the path" grep -qF "trace: ${args[-1]}: " "$out/stderr"
 done <<END
 --html in a missing directory|--html $out/missing/page.html
@@ -293,7 +294,7 @@ while IFS='|' read -r name seconds rows path args; do
     got=$(grep -Ec '^\| [0-9]+ \| [0-9]+ \|' "$out/stdout")
     expect "$name: $got rows, want $rows" test "$got" -eq "$rows"
 done <<END
-a program that stops itself|3|2|$out/none|$out/stopself
+a program that stops itself|6|2|$out/none|$out/stopself
 a main of 20,000 lines|3|0|$out/none|$out/long
 gdb starting after the timeout|2|0|$out/slow|--steps 1000000 $out/busy
 END

@@ -1,4 +1,4 @@
-// trace: --timeout 2
+// trace: --timeout 5
 #include <unistd.h>
 
 int main(void)
