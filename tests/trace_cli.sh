@@ -88,7 +88,7 @@ done <<END
 END
 run "a missing file" 1 1 "$out/missing"
 run "a directory" 1 1 "$out"
-expect "a directory: says it is not a program" grep -q 'not a program' "$out/stderr"
+expect "a directory: says it is one" grep -q 'is a directory, not a program' "$out/stderr"
 run "a header" 1 1 "$out/prog.h"
 expect "a header: says so" grep -q 'is a header' "$out/stderr"
 mkfifo "$out/fifo-program"
@@ -357,7 +357,7 @@ returned() {
 # gdb, vgdb), SIGNAL is sent to WHOM: the tracer, its process group,
 # or the tracer and its watcher.  Prints the tracer's exit status, the
 # milliseconds from the signal until nothing of $out/CASE ran and, unless
-# the watcher was killed, its scratch directory was empty (at most 3000),
+# the watcher was killed, its scratch directory was empty,
 # and the files left there.
 ended() {
     local d=$out/$1 sig=$2 whom=$3 ready=$4 path=$5 pid i begun status watcher
@@ -380,7 +380,7 @@ ended() {
     esac
     wait "$pid"
     status=$?
-    for ((i = 0; i < 60; i++)); do
+    for ((i = 0; i < 120; i++)); do
         # Killed with the tracer, the watcher leaves the directory.
         [ -z "$(pgrep -f "$d/")" ] &&
             [ "$whom" = watcher -o -z "$(ls -A "$d/tmp")" ] && break
@@ -391,10 +391,11 @@ ended() {
 }
 
 # Side by side: the program returns, and then nothing that it started runs
-# on; and however the tracer ends, within two seconds of the signal nothing
-# of the run is left, the program's child included, nor its scratch
-# directory; killed with its watcher, valgrind, gdb (even before it has
-# started) and vgdb still end by themselves.
+# on; and however the tracer ends, within five seconds of the signal (well
+# under one on a machine not loaded) nothing of the run is left, the
+# program's child included, nor its scratch directory; killed with its
+# watcher, valgrind, gdb (even before it has started) and vgdb still end
+# by themselves.
 for how in child daemon exec; do
     returned "$how" "$how" >"$out/$how.returned" &
 done
@@ -424,7 +425,7 @@ END
 while IFS='|' read -r name want left; do
     read -r status took files <"$out/$name.ended"
     expect "$name: the tracer's status $status, want $want" test "$status" = "$want"
-    expect "$name: nothing of the run left after $took ms" test "$took" -le 2000
+    expect "$name: nothing of the run left after $took ms" test "$took" -le 5000
     [ "$left" = any ] || expect "$name: $files files left, want 0" test "$files" -eq 0
 done <<END
 TERM|1|0

@@ -177,8 +177,10 @@ def marks_of(run, step, frames, before):
         if access["step"] != step:
             continue
         mark = "read" if access["access"] == "read" else "changed"
-        if mark not in marks.setdefault(access["cell"], []):
-            marks[access["cell"]].append(mark)
+        # A library call's run of elements names each of its cells.
+        for cell in access.get("cells", [access["cell"]]):
+            if mark not in marks.setdefault(cell, []):
+                marks[cell].append(mark)
     return marks, now
 
 

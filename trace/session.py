@@ -180,7 +180,7 @@ def connect(vgdb):
 
 
 def loop(run, points, clock, stop, progress):
-    while run.end is None and not clock.expired.is_set():
+    while run.end is None:
         stop.clear()
         try:
             run.moved()

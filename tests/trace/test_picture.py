@@ -191,6 +191,17 @@ class Walk(unittest.TestCase):
                        for c, g in cells(self.svg[step])}
                 self.assertEqual({c: m for c, m in got.items() if m}, want)
 
+    def test_a_library_calls_run_marks_each_of_its_cells(self):
+        # strlen's read of tab[0..2] is one access naming three cells.
+        run = {"accesses": [{"step": "9", "cell": TAB[0], "cells": TAB,
+                             "access": "read"},
+                            {"step": "9", "cell": "main/s", "access": "write"},
+                            {"step": "8", "cell": "main/p", "access": "read"}]}
+        marks, _ = scene.marks_of(run, "9", [], {})
+        want = {c: ["read"] for c in TAB}
+        want["main/s"] = ["changed"]
+        self.assertEqual(marks, want)
+
     def test_marks_are_drawn(self):
         found = self.cell_map("8")
         read = found["main/tab[0]"].find(SVG + "rect")
