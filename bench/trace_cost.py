@@ -148,7 +148,11 @@ def continued(case, size, work, found):
              "-x", str(ROWS / "continue.py"), case.binary],
             stdin=subprocess.DEVNULL, capture_output=True, text=True,
             env=env)
-        valgrind.wait()
+        try:  # a gdb that failed leaves valgrind waiting for it
+            valgrind.wait(timeout=launch.LEAK_CHECK)
+        except subprocess.TimeoutExpired:
+            valgrind.kill()
+            valgrind.wait()
         seconds = time.monotonic() - began
     try:
         with open(stops) as f:
@@ -271,6 +275,9 @@ def main():
                     chosen)), options.quick)
     except Failure as failure:
         sys.stderr.write("trace_cost: %s\n" % failure)
+        return 1
+    except KeyboardInterrupt:
+        sys.stderr.write("trace_cost: interrupted\n")
         return 1
     return 1 if options.strict and not ok else 0
 
