@@ -140,8 +140,10 @@ def continued(case, size, work, found):
         began = time.monotonic()
         valgrind = launch.start_valgrind(found, case.binary, [str(size)],
                                          stdin, work)
+        # valgrind runs under the tracer's keeper, which tells its pid.
         env["BENCH_VGDB"] = "%s --vgdb-prefix=%s --pid=%d --wait=20" % (
-            found["vgdb"], os.path.join(work, "vgdb"), valgrind.pid)
+            found["vgdb"], os.path.join(work, "vgdb"),
+            launch.program_pid(valgrind, work))
         done = subprocess.run(
             [found["gdb"], "-nx", "-batch", "-q",
              "-iex", "set debuginfod enabled off",
@@ -236,6 +238,7 @@ def report(measured, quick):
          CASE_BOUND)]
     ok = True
     for what, ratio, bound in checks:
+        ratio = round(ratio, 2)  # judged as printed
         print("check: %s %.2f within %.1f: %s" % (
             what, ratio, bound, "holds" if ratio <= bound else "fails"))
         ok = ok and ratio <= bound
