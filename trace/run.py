@@ -92,6 +92,8 @@ class Run:
         # parent (syscalls.py), and the exec it began, if it did.
         self.others = []
         self.exec = None
+        # A signal the program got, and where: its end if it kills it.
+        self.signalled = None
         # The row made last, in the order the program ran, and its call.
         self.last_row = self.last_call = None
         self.look = None  # this stop's memory, and its reader

@@ -198,7 +198,7 @@ def loop(run, points, clock, stop, progress):
             elif hasattr(event, "exit_code"):
                 run.end = {"how": "exit", "status": event.exit_code}
             else:
-                run.end = {"how": "killed"}
+                run.end = run.signalled or {"how": "killed"}
             return
         if clock.expired.is_set():
             return  # a stop past the deadline is no part of the run
@@ -233,9 +233,14 @@ def handle(run, points, event):
             frame, function = frames[-1]
             where = {"function": function.name,
                      "line": frame.find_sal().line}
-        run.end = {"how": "signal", "signal": signal_name,
-                   "where": where}
+        run.signalled = {"how": "signal", "signal": signal_name,
+                         "where": where}
+        # The program runs on with the signal, which ends it unless it
+        # handles or ignores it; gdb would keep these two from it.
+        if signal_name in ("SIGTRAP", "SIGINT"):
+            run.end = run.signalled
         return
+    run.signalled = None  # it ran on: handled or ignored
     if isinstance(event, gdb.BreakpointEvent):
         hit = [b for b in event.breakpoints if b.is_valid()]
         if not hit:
