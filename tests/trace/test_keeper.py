@@ -40,11 +40,13 @@ class Keeper(unittest.TestCase):
                 self.assertEqual(keeper.wait(timeout=20), want)
 
     def test_pid_and_killed_with_its_child(self):
-        keeper = keep(self.pidfile, "echo $$ >%s.sh; exec sleep 60"
-                      % self.pidfile)
+        keeper = keep(self.pidfile, "echo $$ >%s.new; mv %s.new %s.sh; "
+                      "exec sleep 60" % ((self.pidfile,) * 3))
         try:
             began = time.monotonic()
-            while not os.path.exists(self.pidfile + ".sh") and \
+            # Either may be written first.
+            while not (os.path.exists(self.pidfile) and
+                       os.path.exists(self.pidfile + ".sh")) and \
                     time.monotonic() - began < 20:
                 time.sleep(0.01)
             with open(self.pidfile) as f:
