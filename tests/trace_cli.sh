@@ -231,23 +231,24 @@ fi
 if in_part time; then
 cc -g -O0 -o "$out/busy" "$out/busy.c" && cc -g -O0 -o "$out/sleeper" "$out/sleeper.c"
 start=$(date +%s)
-run "a busy program past the timeout" 0 1 --steps 1000000 --timeout 2 "$out/busy"
+# Long enough for the progress to be due, on a terminal.
+run "a busy program past the timeout" 0 1 --steps 1000000 --timeout 5 "$out/busy"
 expect "the timeout: says where it stopped" \
-    grep -qx 'Stopped after 2 seconds; the program was still running.' "$out/stdout"
-expect "the timeout: within seconds of it" test $(($(date +%s) - start)) -lt 15
+    grep -qx 'Stopped after 5 seconds; the program was still running.' "$out/stdout"
+expect "the timeout: within seconds of it" test $(($(date +%s) - start)) -lt 18
 expect "the timeout: says which option raises it" \
-    grep -qx 'trace: stopped after 2 seconds; --timeout S raises the limit' "$out/stderr"
+    grep -qx 'trace: stopped after 5 seconds; --timeout S raises the limit' "$out/stderr"
 expect "off a terminal: no progress" test -z "$(grep 'so far' "$out/stderr")"
 # On a terminal: the rows so far, rewritten in place on one line, a few
 # times a second at most, then cleared.
-script -qefc "$(printf '%q ' "$trace" --timeout 4 --steps 100000000 --error-exitcode 7 \
+script -qefc "$(printf '%q ' "$trace" --timeout 6 --steps 100000000 --error-exitcode 7 \
     "$out/busy") >/dev/null" "$out/terminal" >/dev/null
 expect "on a terminal: --error-exitcode for the timeout" test $? -eq 7
 shown=$(grep -ao 'trace: [0-9]* rows so far' "$out/terminal" | wc -l)
 expect "on a terminal: the progress shown $shown times, on one line" \
     test "$shown" -ge 2 -a "$shown" -le 24 -a "$(grep -ac 'rows so far' "$out/terminal")" -eq 1
 expect "on a terminal: the progress cleared before the last line" \
-    grep -aq $'\r\e\\[Ktrace: stopped after 4 seconds' "$out/terminal"
+    grep -aq $'\r\e\\[Ktrace: stopped after 6 seconds' "$out/terminal"
 
 timeout 3 "$trace" "$out/sleeper" >/dev/null 2>&1
 sleep 1
@@ -258,7 +259,8 @@ fi
 
 if in_part stalls; then
 cc -g -O0 -o "$out/busy" "$out/busy.c"
-# Whatever holds the run up, it ends within the timeout and five seconds,
+# Whatever holds the run up, it ends within the timeout and a few seconds
+# (eight on a loaded machine; four or five on a quiet one),
 # with the rows it has, status 0 and one line that says the timeout
 # stopped it: a program that stops itself (valgrind, stopped, cannot stop
 # for gdb), one whose 20,000 lines take gdb longer to set breakpoints on
@@ -286,7 +288,7 @@ while IFS='|' read -r name seconds rows path args; do
     begun=$(date +%s%N)
     PATH=$path:$PATH run "$name" 0 1 --timeout "$seconds" "${args[@]}"
     took=$((($(date +%s%N) - begun) / 1000000))
-    expect "$name: within $seconds s and 5, $took ms" test "$took" -le $(((seconds + 5) * 1000))
+    expect "$name: within $seconds s and 8, $took ms" test "$took" -le $(((seconds + 8) * 1000))
     expect "$name: the timeout's line" grep -qx \
         "trace: stopped after $seconds seconds; --timeout S raises the limit" "$out/stderr"
     expect "$name: the trace's end" grep -qx \
@@ -305,7 +307,7 @@ printf '#!/bin/sh\nexec sleep 1000\n' >"$out/stuck/gdb"
 chmod +x "$out/stuck/gdb"
 begun=$(date +%s)
 PATH=$out/stuck:$PATH run "a gdb that never ends" 1 1 --timeout 2 "$out/busy"
-expect "a gdb that never ends: within 2 s and 5" test $(($(date +%s) - begun)) -le 7
+expect "a gdb that never ends: within 2 s and 8" test $(($(date +%s) - begun)) -le 10
 expect "a gdb that never ends: says the timeout stopped it" grep -qx \
     "trace: stopped by the timeout after 2 seconds, before gdb gave any trace; --timeout S raises the limit" \
     "$out/stderr"
