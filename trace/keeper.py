@@ -15,11 +15,13 @@ PR_SET_PDEATHSIG = 1
 
 
 def start(command):
-    """The child, which dies with the keeper."""
+    """The child, which dies with the keeper, with the signals as the
+    keeper was given them."""
     parent = os.getpid()
     pid = os.fork()
     if pid == 0:
         try:
+            set_signals(signal.SIG_DFL)
             ctypes.CDLL(None, use_errno=True).prctl(
                 PR_SET_PDEATHSIG, int(signal.SIGKILL), 0, 0, 0)
             if os.getppid() != parent:  # the keeper died before the prctl
@@ -31,12 +33,12 @@ def start(command):
     return pid
 
 
-def ignore_signals():
+def set_signals(action):
     for signum in signal.valid_signals():
         if signum in (signal.SIGKILL, signal.SIGSTOP, signal.SIGCHLD):
             continue
         try:
-            signal.signal(signum, signal.SIG_IGN)
+            signal.signal(signum, action)
         except (OSError, ValueError):
             pass
 
@@ -56,8 +58,9 @@ def end_as(status):
 
 def main(argv):
     pidfile, command = argv[1], argv[2:]
+    # Before the child starts, which may signal at once.
+    set_signals(signal.SIG_IGN)
     pid = start(command)
-    ignore_signals()
     with open(pidfile + ".new", "w") as f:
         f.write("%d\n" % pid)
     os.replace(pidfile + ".new", pidfile)

@@ -14,7 +14,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "trace"))
 import guard  # noqa: E402
 
-MARKER = "--vgdb-prefix=/t/a/vgdb"
+# Its own, as the tests of another copy may run beside these and kill
+# whatever bears the marker.
+MARKER = "--vgdb-prefix=/t/%d/vgdb" % os.getpid()
 
 
 DAEMON = (13, 13, 530, [b"valgrind", MARKER.encode(), b"prog"])
@@ -27,7 +29,7 @@ class OfRun(unittest.TestCase):
             11: (10, 10, 510, [b"sleep", b"30"]),  # in its group
             12: (12, 10, 520, [b"sh"]),  # a group of its own in its session
             13: DAEMON,  # a session of its own
-            14: (14, 14, 540, [b"valgrind", b"--vgdb-prefix=/t/a/vgdb2"]),
+            14: (14, 14, 540, [b"valgrind", (MARKER + "2").encode()]),
             15: (15, 15, 550, [b"gdb", b"-ex", b"vgdb " + MARKER.encode()]),
             16: (1, 1, 1, [b"init"])}
         self.assertEqual(guard.of_run((10, 500), MARKER, found),
