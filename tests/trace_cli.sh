@@ -307,7 +307,7 @@ printf '#!/bin/sh\nexec sleep 1000\n' >"$out/stuck/gdb"
 chmod +x "$out/stuck/gdb"
 begun=$(date +%s)
 PATH=$out/stuck:$PATH run "a gdb that never ends" 1 1 --timeout 2 "$out/busy"
-expect "a gdb that never ends: within 2 s and 8" test $(($(date +%s) - begun)) -le 10
+expect "a gdb that never ends: within 2 s and 10" test $(($(date +%s) - begun)) -le 12
 expect "a gdb that never ends: says the timeout stopped it" grep -qx \
     "trace: stopped by the timeout after 2 seconds, before gdb gave any trace; --timeout S raises the limit" \
     "$out/stderr"

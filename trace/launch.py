@@ -25,7 +25,7 @@ PROGRESS_AFTER = 2
 # Seconds past the deadline: for gdb to stop a program that stopped
 # itself, once it is sent SIGCONT; and for gdb to write the model.
 STOPPED = 1
-GRACE = 4
+GRACE = 6
 PR_SET_PDEATHSIG = 1
 
 
