@@ -49,6 +49,10 @@ class Keeper(unittest.TestCase):
                        os.path.exists(self.pidfile + ".sh")) and \
                     time.monotonic() - began < 20:
                 time.sleep(0.01)
+            self.assertTrue(
+                os.path.exists(self.pidfile + ".sh"),
+                "the child wrote nothing: the keeper %s, left %s" % (
+                    keeper.poll(), os.listdir(self.dir.name)))
             with open(self.pidfile) as f:
                 child = int(f.read())
             with open(self.pidfile + ".sh") as f:
