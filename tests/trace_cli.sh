@@ -355,8 +355,8 @@ returned() {
 
 # ended CASE SIGNAL WHOM READY PATH PROGRAM...: the tracer, its scratch
 # directory in $out/CASE, tracing PROGRAM with PATH first on its PATH; once
-# READY processes that name $out/CASE run (valgrind, the program's forks,
-# gdb, vgdb), SIGNAL is sent to WHOM: the tracer, its process group,
+# READY processes that name $out/CASE run (the keeper, valgrind, the
+# program's forks, gdb, vgdb), SIGNAL is sent to WHOM: the tracer, its process group,
 # or the tracer and its watcher.  Prints the tracer's exit status, the
 # milliseconds from the signal until nothing of $out/CASE ran and, unless
 # the watcher was killed, its scratch directory was empty,
@@ -405,13 +405,13 @@ while IFS='|' read -r name sig whom args; do
     read -ra args <<<"$args"
     ended "$name" "$sig" "$whom" "${args[@]}" >"$out/$name.ended" &
 done <<END
-TERM|TERM|tracer|4 $out/none $out/forks child $out/nap 30
-INT|INT|tracer|4 $out/none $out/forks child $out/nap 30
-HUP|HUP|tracer|4 $out/none $out/forks child $out/nap 30
-KILL|KILL|tracer|4 $out/none $out/forks child $out/nap 30
-KILL-group|KILL|group|4 $out/none $out/forks child $out/nap 30
-KILL-watcher|KILL|watcher|3 $out/none $out/sleeper
-KILL-watcher-gdb-starting|KILL|watcher|2 $out/slow $out/sleeper
+TERM|TERM|tracer|5 $out/none $out/forks child $out/nap 30
+INT|INT|tracer|5 $out/none $out/forks child $out/nap 30
+HUP|HUP|tracer|5 $out/none $out/forks child $out/nap 30
+KILL|KILL|tracer|5 $out/none $out/forks child $out/nap 30
+KILL-group|KILL|group|5 $out/none $out/forks child $out/nap 30
+KILL-watcher|KILL|watcher|4 $out/none $out/sleeper
+KILL-watcher-gdb-starting|KILL|watcher|3 $out/slow $out/sleeper
 END
 wait
 while IFS='|' read -r name how; do
