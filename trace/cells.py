@@ -7,8 +7,8 @@ program is escaped, as text and as attributes."""
 import re
 from xml.sax.saxutils import escape, quoteattr
 
-import markdown
 import model
+import texts
 from scene import leaves
 
 FONT = 18  # large enough for a slide
@@ -51,7 +51,7 @@ class Drawing:
         classes = ["cell"] + (["ghost"] if ghost else []) + list(marks) + \
             (["empty"] if empty else []) + \
             (["dangling"] if dangling else []) + list(kind)
-        shown = "" if value is None else markdown.text(value)
+        shown = "" if value is None else texts.text(value)
         self.cells[cell] = (x, y, w, CELL_H)
         stroke = 4 if "changed" in marks or "read" in marks else 1.5
         dash = ' stroke-dasharray="6 4"' if ghost or "read" in marks else ""
@@ -100,7 +100,7 @@ def value_width(value):
     """The width of a scalar's cell: its text at more than the widest
     advance of the monospaced fonts (DejaVu Sans Mono's is 0.602 of the
     size), and room on each side for the thickest border and a gap."""
-    return max(int(len(markdown.text(value)) * FONT * 0.62) + 24, 56)
+    return max(int(len(texts.text(value)) * FONT * 0.62) + 24, 56)
 
 
 def tag_text(tags, cell):
@@ -248,7 +248,7 @@ def positions_in(value, positions, x, w):
     out = {}
     for k in positions:
         # A character's width in the text, as its literal less the quotes.
-        before = sum(len(markdown.text(e)) - 2
+        before = sum(len(texts.text(e)) - 2
                      for e in value["elements"][:k])
         mid = int(start + (before + 0.5) * advance)
         out[k] = (min(max(mid, x + 8), x + w - 8) - 8, 16)

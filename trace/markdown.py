@@ -3,95 +3,11 @@
 Everything that comes from the traced program (its source, its values, its
 output, its names) is set in code spans, so that no renderer takes it for
 markup; a name of letters, digits and the like alone is left as it is."""
-import re
-
 import findings
 import model
+from texts import code, escape_output, name, text, value
 
 REFERRED = 5  # the objects a reference is said to refer to, at most
-
-
-def code(text, cell=True):
-    """A code span that holds any text on one line: a line break shown as
-    \\n or \\r, as it would end a table row or a heading.  In a table cell,
-    where GFM splits the row at every "|", one inside is escaped."""
-    text = text.replace("\r", "\\r").replace("\n", "\\n")
-    if cell:
-        text = text.replace("|", "\\|")
-    longest = max((len(run) for run in re.findall(r"`+", text)), default=0)
-    fence = "`" * (longest + 1)
-    # A space each side that the reader would strip, or a backtick that
-    # would join the fence.
-    if text.startswith(("`", " ")) or text.endswith("`") or \
-            not text.strip():
-        text = " " + text + " "
-    return fence + text + fence
-
-
-# A name that no Markdown reader takes for markup: no "_" at its ends, which
-# could start or end emphasis.
-PLAIN = re.compile(r"[A-Za-z0-9](?:[A-Za-z0-9_:@#.()+-]*[A-Za-z0-9)])?")
-
-
-def name(text, cell=True):
-    """A name from the program: as it is when plain, else a code span."""
-    return text if PLAIN.fullmatch(text) else code(text, cell)
-
-
-def value(v):
-    if "indeterminate" in v:
-        return "?"
-    if v.get("absent"):
-        return "-"
-    return code(text(v))
-
-
-def text(v):
-    if "indeterminate" in v:
-        return "?"
-    if "string" in v:
-        return string(v)
-    if "text" in v:
-        return v["text"]
-    if "pointer" in v:
-        return v["pointer"] + (" (dangling)" if v.get("dangling") else "")
-    if "elements" in v:
-        return listed([text(x) for x in v["elements"]], v.get("more"))
-    if "pairs" in v:
-        out = ["[%s] = %s" % (text(k), text(x)) for k, x in v["pairs"]]
-        if v.get("more"):
-            out.append("...")
-        return "{" + ", ".join(out) + "}"
-    return "{" + ", ".join("%s = %s" % (name, text(x))
-                           for name, x in v["fields"]) + "}"
-
-
-def listed(items, more):
-    """Items in braces, a run of ten or more the same said once."""
-    out = []
-    i = 0
-    while i < len(items):
-        j = i
-        while j < len(items) and items[j] == items[i]:
-            j += 1
-        if j - i >= 10:
-            out.append("%s <repeats %d times>" % (items[i], j - i))
-        else:
-            out += items[i:j]
-        i = j
-    if more:
-        out.append("..." if more is True else "... %d more" % more)
-    return "{" + ", ".join(out) + "}"
-
-
-def string(v):
-    """A C string: its text alone when the cells after it are all
-    terminators, else its text, its terminator and those cells as they
-    are."""
-    rest = [text(x) for x in v["elements"][v["string"]:]]
-    if all(r == "'\\0'" for r in rest):
-        return v["text"]
-    return listed([v["text"]] + rest, v.get("more"))
 
 
 def refers(function, rows):
@@ -109,25 +25,6 @@ def refers(function, rows):
             said.append("%s refers to %s" % (
                 code(column["name"], cell=False), ", then ".join(shown)))
     return ["", "; ".join(said) + "."] if said else []
-
-
-def escape_output(data):
-    out = []
-    for ch in data:
-        o = ord(ch)
-        if ch == "\n":
-            out.append("\\n")
-        elif ch == "\t":
-            out.append("\\t")
-        elif ch == "\\":
-            out.append("\\\\")
-        elif ch == '"':
-            out.append('\\"')
-        elif o < 32 or o == 127 or o > 127:
-            out.append("\\x%02x" % o)
-        else:
-            out.append(ch)
-    return '"' + "".join(out) + '"'
 
 
 def source_line(lines, number):

@@ -16,6 +16,7 @@ import findings
 import markdown
 import model
 import picture
+import texts
 
 STYLE = """
 body { font-family: sans-serif; margin: 1em; color: #111; }
@@ -171,7 +172,7 @@ def row_table(model, call, row, lines):
     code = lines[row["line"] - 1].strip() \
         if 0 < row["line"] <= len(lines) else ""
     cells = [row["step"], str(row["line"]), code] + [
-        "-" if v.get("absent") else markdown.text(v) for v in row["values"]]
+        "-" if v.get("absent") else texts.text(v) for v in row["values"]]
     return head, cells
 
 

@@ -5,8 +5,8 @@ picture.py draws them."""
 import re
 from typing import NamedTuple
 
-import markdown
 import model
+import texts
 
 
 class Frame(NamedTuple):
@@ -192,5 +192,5 @@ def cell_values(frames):
             if not value.get("absent"):
                 for suffix, _, part in leaves(value):
                     out[model.cell_id(label, name) + suffix] = \
-                        markdown.text(part)
+                        texts.text(part)
     return out

@@ -15,6 +15,7 @@ sys.path.insert(0, HERE)
 import findings  # noqa: E402
 import markdown  # noqa: E402
 import runs  # noqa: E402
+import texts  # noqa: E402
 
 
 def t(text):
@@ -77,7 +78,7 @@ class CodeSpans(unittest.TestCase):
                  ("a|`", "`` a\\|` ``")]
         for text, want in cases:
             with self.subTest(text):
-                self.assertEqual(markdown.code(text), want)
+                self.assertEqual(texts.code(text), want)
 
     def test_code_outside_a_cell(self):
         # A "|" is text there; a line break would end the heading.
@@ -85,14 +86,14 @@ class CodeSpans(unittest.TestCase):
                  ("a\r\n", "`a\\r\\n`"), (" a", "`  a `")]
         for text, want in cases:
             with self.subTest(text):
-                self.assertEqual(markdown.code(text, cell=False), want)
+                self.assertEqual(texts.code(text, cell=False), want)
 
     def test_code_reads_back(self):
         # Whatever the text, a table cell of it reads back as the text.
         for text in ["x", "a|b", "`", "``x``", "a`|`b", "|", " a`", "<b>",
                      "\\|", "x\\"]:
             with self.subTest(text):
-                (cell,) = cells("| " + markdown.code(text) + " |")
+                (cell,) = cells("| " + texts.code(text) + " |")
                 inside, outside = spans(cell)
                 self.assertEqual((inside, outside), ([text], ""))
 
@@ -133,7 +134,7 @@ class Text(unittest.TestCase):
         ]
         for name, value, want in cases:
             with self.subTest(name):
-                self.assertEqual(markdown.text(value), want)
+                self.assertEqual(texts.text(value), want)
 
     def test_value(self):
         # In a table: "?" and "-" stand alone, anything else in code.
@@ -144,7 +145,7 @@ class Text(unittest.TestCase):
                  (ints(1, 2), "`{1, 2}`")]
         for value, want in cases:
             with self.subTest(value=value):
-                self.assertEqual(markdown.value(value), want)
+                self.assertEqual(texts.value(value), want)
 
 
 class Output(unittest.TestCase):
@@ -161,7 +162,7 @@ class Output(unittest.TestCase):
                  ("<b>|`'", '"<b>|`\'"')]
         for data, want in cases:
             with self.subTest(data=data):
-                self.assertEqual(markdown.escape_output(data), want)
+                self.assertEqual(texts.escape_output(data), want)
 
 
 class Ending(unittest.TestCase):
@@ -483,7 +484,7 @@ class Escaping(unittest.TestCase):
                  ("x`y", "``x`y``")]
         for name, want in cases:
             with self.subTest(name):
-                self.assertEqual(markdown.name(name, cell=False), want)
+                self.assertEqual(texts.name(name, cell=False), want)
 
 
 IMG = "<img src=x onerror=alert(1)>"
@@ -756,7 +757,7 @@ class ErrorText(unittest.TestCase):
         for name, found, want in cases:
             with self.subTest(name):
                 self.assertEqual(
-                    findings.error_text(found, BLOCKS, markdown.code), want)
+                    findings.error_text(found, BLOCKS, texts.code), want)
 
     def test_plural(self):
         cases = [(1, "byte", "1 byte"), (0, "byte", "0 bytes"),
@@ -776,7 +777,7 @@ class ErrorText(unittest.TestCase):
                   "{next = &heap13#2 (dangling)}")]
         for value, want in cases:
             with self.subTest(want):
-                self.assertEqual(markdown.text(value), want)
+                self.assertEqual(texts.text(value), want)
 
     def test_memcheck_count(self):
         cases = [

@@ -14,6 +14,7 @@ sys.path.insert(0, HERE)
 import cells  # noqa: E402
 import markdown  # noqa: E402
 import scene  # noqa: E402
+import texts  # noqa: E402
 from runs import GONE, ints, t  # noqa: E402
 from test_picture import (SVG, box, classes, drawn, on_edge,  # noqa: E402
                           tip)
@@ -247,7 +248,7 @@ class Strings(unittest.TestCase):
                   "{\"a\", '\\0', 'x' <repeats 12 times>, ... 5 more}")]
         for value, text in cases:
             with self.subTest(text=text):
-                self.assertEqual(markdown.text(value), text)
+                self.assertEqual(texts.text(value), text)
 
     def test_drawn_as_text_terminator_and_cells(self):
         value = string("he", "he\0lo\0")

@@ -1,0 +1,64 @@
+"""A call of one of the program's own functions, from call to return, and
+the breakpoint that catches its return with its result."""
+import gdb
+
+from values import REFERENCES, strip, value_bytes
+
+
+class Call:
+    """A frame of one of the program's own functions, from call to return."""
+
+    def __init__(self, frame, function, parent):
+        self.frame = frame
+        self.function = function
+        self.parent = parent
+        # The row of the caller that made the call: the rows of all the
+        # calls made in it are numbered under it, one after another.
+        caller_row = parent.current if parent else None
+        self.step = caller_row["step"] if caller_row else None
+        self.numbering = caller_row if caller_row else {"rows under": 0}
+        self.depth = parent.depth + 1 if parent else 1  # in numbers
+        self.rows = []
+        self.current = None
+        self.last_pc = None
+        self.snapshot = None
+        self.globals_snapshot = None
+        self.heap_snapshot = []
+        self.first = True
+        self.args = []
+        self.pointers = []  # (name, address, pointee type) on entry
+        self.entry_values = []
+        self.return_values = None
+        self.result = None
+        self.returned = False
+        self.finish = None
+
+    def label(self, stack):
+        """The function's name, numbered where it is on the stack more
+        than once: "fact#2"."""
+        same = [c for c in stack if c.function is self.function]
+        if len(same) < 2:
+            return self.function.name
+        return "%s#%d" % (self.function.name, same.index(self) + 1)
+
+
+class Finish(gdb.FinishBreakpoint):
+    """The return of a call, with its result."""
+
+    def __init__(self, call, pending):
+        super().__init__(call.frame, internal=True)
+        self.call = call
+        self.noted = pending
+
+    # gdb must not talk to valgrind from inside a stop handler: the handler
+    # notes the event, stops, and the loop deals with it.
+    def stop(self):
+        value = self.return_value
+        if value is not None and strip(value.type).code in REFERENCES:
+            value = value.referenced_value()  # shown as references are
+        data = None if value is None else value_bytes(value)
+        self.noted.append(("return", self.call, value, data))
+        return True
+
+    def out_of_scope(self):
+        pass
