@@ -27,6 +27,14 @@ def refers(function, rows):
     return ["", "; ".join(said) + "."] if said else []
 
 
+def where(item, lines):
+    """The cells of a row that tell where something happened: its step,
+    its line and that line's code."""
+    number = item["line"]
+    return [item["step"] or "-", str(number) if number else "-",
+            source_line(lines, number)]
+
+
 def source_line(lines, number):
     if number and 0 < number <= len(lines):
         return code(lines[number - 1].strip())
@@ -264,8 +272,7 @@ def others_section(run, lines):
         return []
     return ["## Other threads and processes", ""] + table(
         ["step", "line", "code", "what"],
-        [[o["step"] or "-", str(o["line"]) if o["line"] else "-",
-          source_line(lines, o["line"]), other_text(o)] for o in others],
+        [where(o, lines) + [other_text(o)] for o in others],
         right=(0, 1)) + [""]
 
 
@@ -320,9 +327,8 @@ def errors_section(run, lines):
         return []
     return ["## Memory errors", ""] + table(
         ["step", "line", "code", "error"],
-        [[e["step"] or "-", str(e["line"]) if e["line"] else "-",
-          source_line(lines, e["line"]),
-          findings.error_text(e, run.get("blocks", []), code)]
+        [where(e, lines) +
+         [findings.error_text(e, run.get("blocks", []), code)]
          for e in errors],
         right=(0, 1)) + [""]
 

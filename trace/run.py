@@ -244,6 +244,15 @@ class Run:
                 return call.current
         return None
 
+    def innermost(self):
+        """Where the program's own code is, the innermost frame of it:
+        {"function", "line"}, or None in code all the library's."""
+        frames = self.own_frames()
+        if not frames:
+            return None
+        frame, function = frames[-1]
+        return {"function": function.name, "line": frame.find_sal().line}
+
     def current_step(self):
         """The step of the row that is running."""
         row = self.current_row()

@@ -227,14 +227,8 @@ def handle(run, points, event):
         run.watches.reported_before = gdb.newest_frame().pc()
     signal_name = program_signal(event)
     if signal_name is not None:
-        frames = run.own_frames()
-        where = None
-        if frames:
-            frame, function = frames[-1]
-            where = {"function": function.name,
-                     "line": frame.find_sal().line}
         run.signalled = {"how": "signal", "signal": signal_name,
-                         "where": where}
+                         "where": run.innermost()}
         # The program runs on with the signal, which ends it unless it
         # handles or ignores it; gdb would keep these two from it.
         if signal_name in ("SIGTRAP", "SIGINT"):
@@ -308,21 +302,18 @@ def exit_called(run, main_thread):
     run.unwatch_all()
     if run.exit_call is not None or run.calls and run.calls[0].returned:
         return  # exit's own _exit, or the exit after main
-    frames = run.own_frames()
-    frame = frames[-1][0] if frames else None
+    place = run.innermost()
     status = signed(int(gdb.newest_frame().read_register(
         "rdi")).to_bytes(8, "little")[:4], True)
-    if not frames and run.calls and gdb.selected_thread() == main_thread:
+    if place is None and run.calls and \
+            gdb.selected_thread() == main_thread:
         # Called by the C library with main's result: main returned,
         # though its return was not caught, as in a program that ran
         # threads.
         main_returned(run.calls[0], status)
         return
-    run.exit_call = {
-        "status": status,
-        "function": frames[-1][1].name if frames else None,
-        "line": frame.find_sal().line if frame else None,
-        "step": run.current_step()}
+    run.exit_call = dict(place or {"function": None, "line": None},
+                         status=status, step=run.current_step())
 
 
 def main_returned(call, status):

@@ -171,12 +171,9 @@ class Syscalls:
                 .string("latin-1", length=-1)
         except (gdb.error, gdb.MemoryError):
             name = None
-        row = self.run.current_row()
-        frames = self.run.own_frames()
-        self.run.exec = {
-            "path": name, "step": row["step"] if row else None,
-            "function": frames[-1][1].name if frames else None,
-            "line": frames[-1][0].find_sal().line if frames else None}
+        self.run.exec = dict(
+            self.run.innermost() or {"function": None, "line": None},
+            path=name, step=self.run.current_step())
 
     def note(self, kind, **what):
         row = self.run.current_row()

@@ -47,6 +47,16 @@ def inside(x, y, rect):
     return rx <= x <= rx + rw and ry <= y <= ry + rh
 
 
+def cells_inside(test, step, group):
+    """Each cell of a frame's or a block's group inside its outline."""
+    outline = box(group.find(SVG + "rect"))
+    for cell, g in cells(group):
+        x, y, w, h = box(g)
+        with test.subTest(step=step, cell=cell):
+            test.assertTrue(inside(x, y, outline) and
+                            inside(x + w, y + h, outline))
+
+
 def tip(root, path):
     """Where an arrow's head ends: past the path's end, along its last
     direction, by the marker's reach beyond its reference point."""
@@ -217,12 +227,7 @@ class Walk(unittest.TestCase):
             for frame in root.iter(SVG + "g"):
                 if frame.get("class") != "frame":
                     continue
-                outline = box(frame.find(SVG + "rect"))
-                for cell, g in cells(frame):
-                    x, y, w, h = box(g)
-                    with self.subTest(step=step, cell=cell):
-                        self.assertTrue(inside(x, y, outline) and
-                                        inside(x + w, y + h, outline))
+                cells_inside(self, step, frame)
 
     def test_frame_title(self):
         root = self.svg["3"]
@@ -519,12 +524,7 @@ class Heap(unittest.TestCase):
         for step in self.order:
             _, groups = heap_boxes(self.svg[step])
             for group in groups:
-                outline = box(group.find(SVG + "rect"))
-                for cell, g in cells(group):
-                    x, y, w, h = box(g)
-                    with self.subTest(step=step, cell=cell):
-                        self.assertTrue(inside(x, y, outline) and
-                                        inside(x + w, y + h, outline))
+                cells_inside(self, step, group)
 
     def test_arrows(self):
         head = ("main/head", "[heap]/heap9#1")
