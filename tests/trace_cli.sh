@@ -22,10 +22,13 @@ printf '%s\n' 'int main(void)' '{' '    unsigned n = 0;' '    for (;;)' \
     '        n++;' '}' >"$out/busy.c"
 printf '%s\n' '#include <unistd.h>' 'int main(void)' '{' '    pause();' '}' \
     >"$out/sleeper.c"
-# A gdb that takes three seconds to start.
-mkdir "$out/slow"
-printf '#!/bin/sh\nsleep 3\nexec %q "$@"\n' "$(command -v gdb)" >"$out/slow/gdb"
-chmod +x "$out/slow/gdb"
+# slow_gdb DIR SECONDS: a gdb in $out/DIR that takes SECONDS to start.
+slow_gdb() {
+    mkdir "$out/$1"
+    printf '#!/bin/sh\nsleep %d\nexec %q "$@"\n' "$2" "$(command -v gdb)" >"$out/$1/gdb"
+    chmod +x "$out/$1/gdb"
+}
+slow_gdb slow 3
 printf 'not a program\n' >"$out/text"
 cp "$prog" "$out/noexec" && chmod -x "$out/noexec"
 
@@ -316,14 +319,18 @@ fi
 if in_part ends; then
 # A program that forks: a child that sleeps on, a daemon (forked twice, in
 # a session of its own), a child that runs another program; its parent
-# sleeps for the seconds it is given, then returns.
+# sleeps for the seconds it is given, then returns.  The child makes the
+# file $FORKED names, if set, once it runs.
 cat >"$out/forks.c" <<'END'
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 int main(int argc, char **argv)
 {
     if (fork() == 0) {
+        if (getenv("FORKED"))
+            close(creat(getenv("FORKED"), 0600));
         if (strcmp(argv[1], "daemon") == 0) {
             setsid();
             if (fork() != 0)
@@ -340,6 +347,8 @@ int main(int argc, char **argv)
 END
 cc -g -O0 -o "$out/forks" "$out/forks.c" && cc -g -O0 -o "$out/sleeper" "$out/sleeper.c"
 cp "$(command -v sleep)" "$out/nap"
+# Longer than the bound below, so that a gdb left to start is seen.
+slow_gdb slower 10
 
 # returned CASE HOW: the tracer's exit status, the trace's last line and
 # the processes of $out/CASE left once it has ended, the program, its
@@ -355,24 +364,32 @@ returned() {
 
 # ended CASE SIGNAL WHOM READY PATH PROGRAM...: the tracer, its scratch
 # directory in $out/CASE, tracing PROGRAM with PATH first on its PATH; once
-# READY processes that name $out/CASE run (the keeper, valgrind, the
-# program's forks, gdb, vgdb), SIGNAL is sent to WHOM: the tracer, its process group,
-# or the tracer and its watcher.  Prints the tracer's exit status, the
+# READY processes that name $out/CASE run (the keeper, valgrind, gdb,
+# vgdb), or once the program's fork has made $out/CASE/forked when READY is
+# "forked", SIGNAL is sent to WHOM: the tracer, its process group, or the
+# tracer and its watcher; never ready within 30 s is a status of its own.
+# Prints the tracer's exit status, the
 # milliseconds from the signal until nothing of $out/CASE ran and, unless
 # the watcher was killed, its scratch directory was empty,
 # and the files left there.
 ended() {
     local d=$out/$1 sig=$2 whom=$3 ready=$4 path=$5 pid i begun status watcher
+    local unready=
     shift 5
     mkdir -p "$d/tmp"
     # In a group of its own, with SIGINT as a terminal gives it.
-    PATH=$path:$PATH TMPDIR=$d/tmp setsid env --default-signal=INT "$trace" \
+    PATH=$path:$PATH TMPDIR=$d/tmp FORKED=$d/forked setsid env --default-signal=INT "$trace" \
         --timeout 60 "$@" >/dev/null 2>"$d/stderr" &
     pid=$!
-    for ((i = 0; i < 150; i++)); do
-        [ "$(pgrep -fc "$d/")" -ge "$ready" ] && break
+    for ((i = 0; i < 300; i++)); do
+        if [ "$ready" = forked ]; then
+            [ -e "$d/forked" ] && break
+        else
+            [ "$(pgrep -fc "$d/")" -ge "$ready" ] && break
+        fi
         sleep 0.1
     done
+    [ "$i" -lt 300 ] || unready=never-ready
     watcher=$(pgrep -P "$pid" -f guard.py)
     begun=$(date +%s%N)
     case $whom in
@@ -388,7 +405,8 @@ ended() {
             [ "$whom" = watcher -o -z "$(ls -A "$d/tmp")" ] && break
         sleep 0.05
     done
-    [ -n "$watcher" ] || status="no watcher"
+    [ -n "$watcher" ] || status=no-watcher
+    status=${unready:-$status}
     echo "$status $((($(date +%s%N) - begun) / 1000000)) $(ls -A "$d/tmp" | wc -l)"
 }
 
@@ -405,13 +423,13 @@ while IFS='|' read -r name sig whom args; do
     read -ra args <<<"$args"
     ended "$name" "$sig" "$whom" "${args[@]}" >"$out/$name.ended" &
 done <<END
-TERM|TERM|tracer|5 $out/none $out/forks child $out/nap 30
-INT|INT|tracer|5 $out/none $out/forks child $out/nap 30
-HUP|HUP|tracer|5 $out/none $out/forks child $out/nap 30
-KILL|KILL|tracer|5 $out/none $out/forks child $out/nap 30
-KILL-group|KILL|group|5 $out/none $out/forks child $out/nap 30
+TERM|TERM|tracer|forked $out/none $out/forks child $out/nap 30
+INT|INT|tracer|forked $out/none $out/forks child $out/nap 30
+HUP|HUP|tracer|forked $out/none $out/forks child $out/nap 30
+KILL|KILL|tracer|forked $out/none $out/forks child $out/nap 30
+KILL-group|KILL|group|forked $out/none $out/forks child $out/nap 30
 KILL-watcher|KILL|watcher|4 $out/none $out/sleeper
-KILL-watcher-gdb-starting|KILL|watcher|3 $out/slow $out/sleeper
+KILL-watcher-gdb-starting|KILL|watcher|3 $out/slower $out/sleeper
 END
 wait
 while IFS='|' read -r name how; do
