@@ -46,9 +46,16 @@ def rows_made(label, size):
     return 2 + (size + 1) + 2 * size + 2
 
 
-def near(a, b):
-    """Equal as two figures rounded to two places can be."""
-    return abs(a - b) <= 0.02 + 0.01 * abs(b)
+def is_ratio(shown, top, bottom):
+    """Whether shown, rounded to two places, can be the ratio of two
+    slopes that were rounded to two places as top and bottom: a small
+    bottom's rounding moves the ratio by a lot."""
+    half = 0.005
+    if bottom <= half:
+        return True  # any ratio at all
+    corners = [t / b for t in (top - half, top + half)
+               for b in (bottom - half, bottom + half)]
+    return min(corners) - half <= shown <= max(corners) + half
 
 
 def check_table(lines):
@@ -81,9 +88,9 @@ def check_table(lines):
         # A slow spell of a loaded machine can swamp one slope, so only
         # the ratios' arithmetic is checked row by row.
         expect("%s: tracer / gdb is the slopes'" % label,
-               gdb != 0 and near(by_gdb, tracer / gdb))
+               gdb != 0 and is_ratio(by_gdb, tracer, gdb))
         expect("%s: tracer / loop is the slopes'" % label,
-               loop != 0 and near(by_loop, tracer / loop))
+               loop != 0 and is_ratio(by_loop, tracer, loop))
         ratios[label] = (by_gdb, by_loop, sizes)
         rising.append(tracer > 0)
     expect("the tracer's slopes above 0, most of them",
