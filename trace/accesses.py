@@ -7,7 +7,6 @@ import model
 import x86
 from literals import string_text
 from memory import element_bytes
-from objects import ambiguous_names, qualified
 from spans import Spans, span_label
 from values import is_char, read_local, strip
 
@@ -187,20 +186,18 @@ class Watches:
             return model.cell_id(model.GLOBALS, watch.element_name)
         if watch.call is None:
             return model.cell_id(model.HEAP, watch.element_name)
-        return model.cell_id(watch.call.label(self.run.stack),
+        return model.cell_id(self.run.naming().label(watch.call),
                              watch.element_name)
 
     def element_label(self, watch):
         name = watch.element_name
-        stack = self.run.stack
+        naming = self.run.naming()
         if watch.is_global:
-            shared = name.split("[")[0] in \
-                ambiguous_names(self.run.program, stack)
-            return ("::" if shared else "") + name
+            return naming.global_name(name.split("[")[0]) + \
+                name[name.index("["):]
         if watch.call is None or watch.is_static:
             return name  # named the same from every frame
-        return qualified(stack, watch.call, name.split("[")[0],
-                         ambiguous_names(self.run.program, stack)) + \
+        return naming.qualified(watch.call, name.split("[")[0]) + \
             name[name.index("["):]
 
     def access(self, reported):

@@ -32,6 +32,7 @@ class Call:
         self.result = None
         self.returned = False
         self.finish = None
+        self.places = {}  # a local's column -> (address, type), once read
 
     def label(self, stack):
         """The function's name, numbered where it is on the stack more

@@ -102,56 +102,97 @@ class Objects:
         return None
 
 
-def live_objects(program, stack, heap=None):
+def live_objects(program, stack, heap=None, naming=None):
     """The globals, the objects of every frame on the stack and the heap's
     blocks."""
     objects = Objects()
-    ambiguous = ambiguous_names(program, stack)
+    naming = naming or Naming(program, stack)
     for sym in program.globals:
         try:
             value = sym.value()
         except gdb.error:
             continue
         if value.address is not None:
-            name = ("::" + sym.name) if sym.name in ambiguous else sym.name
-            objects.add(name, int(value.address), value.type,
-                        model.cell_id(model.GLOBALS, sym.name))
+            objects.add(naming.global_name(sym.name), int(value.address),
+                        value.type, model.cell_id(model.GLOBALS, sym.name))
     for call in stack:
-        for col in call.function.cols:
-            sym = col["sym"]
-            if strip(sym.type).code in REFERENCES:
-                continue  # a reference is no object of its own
-            value = read_local(call.frame, sym, col["block"])
-            if value is None or value.address is None:
-                continue
-            objects.add(qualified(stack, call, sym.name, ambiguous),
-                        int(value.address), value.type,
-                        model.cell_id(call.label(stack), col["name"]))
+        for col, (address, t) in places(call):
+            objects.add(naming.qualified(call, col["sym"].name), address, t,
+                        model.cell_id(naming.label(call), col["name"]))
     if heap is not None:
         heap.add_objects(objects)
     return objects
 
 
-def qualified(stack, call, name, ambiguous):
-    """A local's name, with its frame's where it could be taken for
-    another frame's or a global: "main::b", "fact#2::n"."""
-    label = call.label(stack)
-    shared = name in ambiguous and any(
-        c.function is not call.function and
-        any(col["sym"].name in ambiguous for col in c.function.cols)
-        for c in stack)
-    if shared or "#" in label:
-        return label + "::" + name
-    return name
+def places(call):
+    """[(col, (address, type))] of a call's objects.  Unoptimised, a local
+    keeps its place for the life of its frame, so it is read once: a deep
+    stack's frames are not read again at every stop.  A variable-length
+    array has no place until its line runs: it is read every time."""
+    found = []
+    for k, col in enumerate(call.function.cols):
+        sym = col["sym"]
+        t = strip(sym.type)
+        if t.code in REFERENCES:
+            continue  # a reference is no object of its own
+        place = call.places.get(k)
+        if place is None:
+            value = read_local(call.frame, sym, col["block"])
+            if value is None or value.address is None:
+                continue
+            place = (int(value.address), value.type)
+            if not t.dynamic:
+                call.places[k] = place
+        found.append((col, place))
+    return found
 
 
-def ambiguous_names(program, stack):
-    """The names that more than one frame, or a frame and the globals,
-    have."""
-    seen = {}
-    for sym in program.globals:
-        seen.setdefault(sym.name, set()).add("::")
-    for call in stack:
-        for col in call.function.cols:
-            seen.setdefault(col["sym"].name, set()).add(call.label(stack))
-    return {name for name, where in seen.items() if len(where) > 1}
+class Naming:
+    """The names of a stack's frames ("fact#2": a function on it more than
+    once) and of their locals where one could be taken for another frame's
+    or a global ("main::b"), worked out once for the stack as it is: a
+    deep recursion asks them at every row."""
+
+    def __init__(self, program, stack):
+        self.stack = stack
+        count = {}
+        for call in stack:
+            count[call.function] = count.get(call.function, 0) + 1
+        self.labels, seen = {}, {}
+        for call in stack:
+            function = call.function
+            if count[function] < 2:
+                self.labels[call] = function.name
+            else:
+                seen[function] = seen.get(function, 0) + 1
+                self.labels[call] = "%s#%d" % (function.name, seen[function])
+        places = {}
+        for sym in program.globals:
+            places.setdefault(sym.name, set()).add("::")
+        for call in stack:
+            for col in call.function.cols:
+                places.setdefault(col["sym"].name, set()).add(
+                    self.labels[call])
+        self.ambiguous = {name for name, where in places.items()
+                          if len(where) > 1}
+        # The functions on the stack with a local of such a name.
+        self.holders = {call.function for call in stack
+                        if any(col["sym"].name in self.ambiguous
+                               for col in call.function.cols)}
+
+    def label(self, call):
+        """A call's label; one not on the stack is named as it would be."""
+        found = self.labels.get(call)
+        return found if found is not None else call.label(self.stack)
+
+    def qualified(self, call, name):
+        label = self.label(call)
+        shared = name in self.ambiguous and \
+            any(f is not call.function for f in self.holders)
+        if shared or "#" in label:
+            return label + "::" + name
+        return name
+
+    def global_name(self, name):
+        """"::limits" where a local has the name too."""
+        return ("::" + name) if name in self.ambiguous else name

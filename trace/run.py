@@ -8,7 +8,7 @@ from accesses import Watches
 from calls import Call, Finish
 from heap import Heap
 from memory import Held, Memory, Watched
-from objects import live_objects
+from objects import Naming, live_objects
 from values import POINTERS, Reader, read_local, strip
 
 
@@ -38,6 +38,8 @@ class Run:
         # The row made last, in the order the program ran, and its call.
         self.last_row = self.last_call = None
         self.look = None  # this stop's memory, and its reader
+        self.names = None  # the stack's, as it is
+        self.caught = None  # the call whose return is caught
         self.moved()
 
     # -- one look at the stopped program
@@ -50,6 +52,13 @@ class Run:
         """A frame or a block came or went, or a block changed its size:
         pointers are named anew by the objects live now."""
         self.look["reader"] = None
+        self.names = None
+
+    def naming(self):
+        """The names of the frames and locals of the stack as it is."""
+        if self.names is None:
+            self.names = Naming(self.program, self.stack)
+        return self.names
 
     def memory(self):
         if self.look["memory"] is None:
@@ -60,7 +69,8 @@ class Run:
         """The reader of this stop, naming pointers by the live objects."""
         if self.look["reader"] is None:
             self.look["reader"] = Reader(
-                live_objects(self.program, self.stack, self.heap),
+                live_objects(self.program, self.stack, self.heap,
+                             self.naming()),
                 self.memory(), self.heap)
         return self.look["reader"]
 
@@ -136,6 +146,8 @@ class Run:
 
     def reconcile(self):
         """The calls made and returned since the last stop."""
+        if not self.stack_moved():
+            return
         frames = self.own_frames()
         keep = 0
         while keep < len(self.stack) and keep < len(frames) and \
@@ -145,14 +157,58 @@ class Run:
             self.close(self.stack[-1])
         for frame, function in frames[keep:]:
             self.open(frame, function)
+        self.catch_return()
+
+    def stack_moved(self):
+        """Whether more than the innermost call's frame may have changed:
+        False when it is still the newest, or a call of the program's own
+        made from it is, which is then opened.  Unwinding a deep stack to
+        tell costs a packet or so a frame at every stop."""
+        if not self.stack:
+            return True
+        newest = gdb.newest_frame()
+        top = self.stack[-1].frame
+        try:
+            if newest == top:
+                return False
+            function = self.program.function_at(newest.pc())
+            if function is None or newest.older() != top:
+                return True
+        except gdb.error:
+            return True
+        self.open(newest, function)
+        self.catch_return()
+        return False
+
+    def catch_return(self):
+        """Only the innermost call's return is caught, as only it can come
+        next: gdb looks for the frame of every return breakpoint at every
+        stop, which would make a stop cost the depth of the stack.  main's
+        own return is how the run ends; gdb can only catch it with the
+        frame that main's caller has under past-main."""
+        top = self.stack[-1] if self.stack else None
+        if top is self.caught:
+            return
+        if self.caught is not None:
+            self.uncatch(self.caught)
+        self.caught = top
+        if top is not None and (top.parent is not None or
+                                top.function is self.program.main):
+            try:
+                top.finish = Finish(top, self.pending)
+            except (gdb.error, ValueError, RuntimeError):
+                pass  # a frame that gdb cannot return from
+
+    def uncatch(self, call):
+        if call.finish is not None and call.finish.is_valid():
+            call.finish.delete()
+        call.finish = None
+        if call is self.caught:
+            self.caught = None
 
     def open(self, frame, function):
         parent = self.stack[-1] if self.stack else None
         call = Call(frame, function, parent)
-        # main's own return is how the run ends; gdb can only catch it
-        # with the frame that main's caller has under past-main.
-        if parent is not None or function is self.program.main:
-            call.finish = Finish(call, self.pending)
         call.index = len(self.calls)
         self.calls.append(call)
         self.stack.append(call)
@@ -170,9 +226,7 @@ class Run:
             call.current["heap"] = call.heap_snapshot
             call.current = None
         self.watches.forget(call)
-        if call.finish is not None and call.finish.is_valid():
-            call.finish.delete()
-        call.finish = None
+        self.uncatch(call)
         if call in self.stack:
             self.stack.remove(call)
             self.objects_changed()
@@ -190,6 +244,7 @@ class Run:
         call.returned = True
         call.return_values = self.pointees(call)
         self.close(call)
+        self.catch_return()
 
     def unwatch_all(self):
         """Before the program's end: memcheck's leak check does not look
@@ -283,7 +338,7 @@ class Run:
                 except gdb.error:
                     pass
             row["callers"].append([
-                self.calls.index(caller), caller.label(self.stack),
+                caller.index, self.naming().label(caller),
                 caller.current["line"] if caller.current else None, values])
 
     def line_stop(self):
@@ -342,7 +397,7 @@ class Run:
             step = "%s.%d" % (call.step, call.numbering["rows under"])
         row = {"step": step, "line": line, "pc": pc, "values": values,
                "globals": globals_now, "heap": heap_now, "rows under": 0,
-               "frame": call.label(self.stack)}
+               "frame": self.naming().label(call)}
         call.rows.append(row)
         self.last_row, self.last_call = row, call
         call.current = row
