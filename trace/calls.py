@@ -34,14 +34,6 @@ class Call:
         self.finish = None
         self.places = {}  # a local's column -> (address, type), once read
 
-    def label(self, stack):
-        """The function's name, numbered where it is on the stack more
-        than once: "fact#2"."""
-        same = [c for c in stack if c.function is self.function]
-        if len(same) < 2:
-            return self.function.name
-        return "%s#%d" % (self.function.name, same.index(self) + 1)
-
 
 class Finish(gdb.FinishBreakpoint):
     """The return of a call, with its result."""

@@ -4,6 +4,7 @@ address that changes from run to run."""
 import gdb
 
 import model
+from names import Naming
 from values import REFERENCES, read_local, strip
 
 
@@ -11,20 +12,30 @@ class Objects:
     """Each object as the trace writes its name ("&main::b") and as the
     cell of a picture ("main/b")."""
 
-    def __init__(self):
-        self.tops = []  # (start, type, name, cell)
+    def __init__(self, fill=None):
+        self.listed = []  # (start, type, name, cell)
         self.freed = set()  # the starts of freed blocks
+        # What adds them, called once they are first wanted: a row that
+        # names no pointer needs none, and a deep stack has many.
+        self.fill = fill
+
+    @property
+    def tops(self):
+        if self.fill is not None:
+            fill, self.fill = self.fill, None
+            fill(self)
+        return self.listed
 
     def add(self, name, address, t, cell, freed=False):
-        self.tops.append((address, strip(t), name, cell))
+        self.listed.append((address, strip(t), name, cell))
         if freed:
             self.freed.add(address)
 
     def retype(self, address, t):
         """A block typed since it was added."""
-        self.tops = [(start, strip(t) if start == address and
-                      start not in self.freed else old, name, cell)
-                     for start, old, name, cell in self.tops]
+        self.listed = [(start, strip(t) if start == address and
+                        start not in self.freed else old, name, cell)
+                       for start, old, name, cell in self.tops]
 
     def dangles(self, address):
         """Whether the address is in a freed block, and in no live
@@ -104,9 +115,14 @@ class Objects:
 
 def live_objects(program, stack, heap=None, naming=None):
     """The globals, the objects of every frame on the stack and the heap's
-    blocks."""
-    objects = Objects()
+    blocks, as they are now: listed once they are first wanted."""
+    stack = list(stack)
     naming = naming or Naming(program, stack)
+    return Objects(lambda objects: fill(objects, program, stack, heap,
+                                        naming))
+
+
+def fill(objects, program, stack, heap, naming):
     for sym in program.globals:
         try:
             value = sym.value()
@@ -121,7 +137,6 @@ def live_objects(program, stack, heap=None, naming=None):
                         model.cell_id(naming.label(call), col["name"]))
     if heap is not None:
         heap.add_objects(objects)
-    return objects
 
 
 def places(call):
@@ -145,54 +160,3 @@ def places(call):
                 call.places[k] = place
         found.append((col, place))
     return found
-
-
-class Naming:
-    """The names of a stack's frames ("fact#2": a function on it more than
-    once) and of their locals where one could be taken for another frame's
-    or a global ("main::b"), worked out once for the stack as it is: a
-    deep recursion asks them at every row."""
-
-    def __init__(self, program, stack):
-        self.stack = stack
-        count = {}
-        for call in stack:
-            count[call.function] = count.get(call.function, 0) + 1
-        self.labels, seen = {}, {}
-        for call in stack:
-            function = call.function
-            if count[function] < 2:
-                self.labels[call] = function.name
-            else:
-                seen[function] = seen.get(function, 0) + 1
-                self.labels[call] = "%s#%d" % (function.name, seen[function])
-        places = {}
-        for sym in program.globals:
-            places.setdefault(sym.name, set()).add("::")
-        for call in stack:
-            for col in call.function.cols:
-                places.setdefault(col["sym"].name, set()).add(
-                    self.labels[call])
-        self.ambiguous = {name for name, where in places.items()
-                          if len(where) > 1}
-        # The functions on the stack with a local of such a name.
-        self.holders = {call.function for call in stack
-                        if any(col["sym"].name in self.ambiguous
-                               for col in call.function.cols)}
-
-    def label(self, call):
-        """A call's label; one not on the stack is named as it would be."""
-        found = self.labels.get(call)
-        return found if found is not None else call.label(self.stack)
-
-    def qualified(self, call, name):
-        label = self.label(call)
-        shared = name in self.ambiguous and \
-            any(f is not call.function for f in self.holders)
-        if shared or "#" in label:
-            return label + "::" + name
-        return name
-
-    def global_name(self, name):
-        """"::limits" where a local has the name too."""
-        return ("::" + name) if name in self.ambiguous else name
