@@ -5,6 +5,7 @@ import gdb
 
 import model
 from accesses import Watches
+from callers import note_callers
 from calls import Call, Finish
 from heap import Heap
 from memory import Held, Memory, Watched
@@ -313,40 +314,12 @@ class Run:
         row = self.current_row()
         return row["step"] if row is not None else None
 
-    def note_callers(self):
-        """For the pictures: what the callers of the last row's frame held
-        as it ended, each as [call, frame label, line, values]."""
-        row, call = self.last_row, self.last_call
-        if not self.pictures or row is None or "callers" in row:
-            return
-        chain = []
-        while call.parent is not None:
-            call = call.parent
-            chain.insert(0, call)
-        try:
-            self.reader()
-            live = True
-        except gdb.error:
-            live = False  # the program has ended
-        row["callers"] = []
-        for caller in chain:
-            values = caller.snapshot
-            if live and caller in self.stack and caller.current:
-                try:
-                    values = self.snapshots(caller, [(
-                        caller.current["line"], caller.frame.pc(), False)])[0]
-                except gdb.error:
-                    pass
-            row["callers"].append([
-                caller.index, self.naming().label(caller),
-                caller.current["line"] if caller.current else None, values])
-
     def line_stop(self):
         """The program stopped at the start of a line of its own."""
         self.reconcile()
         if not self.stack:
             return  # before main or after it
-        self.note_callers()
+        note_callers(self)
         call = self.stack[-1]
         frame = gdb.newest_frame()
         call.frame = frame

@@ -11,6 +11,7 @@ import gdb
 
 import memcheck
 import model
+from callers import note_callers
 from literals import signed
 from program import Program, Refused
 from run import Run
@@ -330,7 +331,7 @@ def ended(run):
             run.end["main"] = main_call.result
     if run.exit_call is not None:
         run.end["exit_call"] = run.exit_call
-    run.note_callers()
+    note_callers(run)
     for call in list(run.stack):
         run.close(call)
 

@@ -1,0 +1,34 @@
+"""For the pictures: what the callers of a row's frame held as the row
+ended, the frames under it drawn as they are."""
+import gdb
+
+
+def note_callers(run):
+    """Notes in the last row its callers, outermost first, each as [call,
+    frame label, line, values]."""
+    row, call = run.last_row, run.last_call
+    if not run.pictures or row is None or "callers" in row:
+        return
+    chain = []
+    while call.parent is not None:
+        call = call.parent
+        chain.append(call)
+    chain.reverse()
+    try:
+        run.reader()
+        live = True
+    except gdb.error:
+        live = False  # the program has ended
+    on_stack = set(run.stack)
+    row["callers"] = []
+    for caller in chain:
+        values = caller.snapshot
+        if live and caller in on_stack and caller.current:
+            try:
+                values = run.snapshots(caller, [(
+                    caller.current["line"], caller.frame.pc(), False)])[0]
+            except gdb.error:
+                pass
+        row["callers"].append([
+            caller.index, run.naming().label(caller),
+            caller.current["line"] if caller.current else None, values])
