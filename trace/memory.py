@@ -15,29 +15,43 @@ class Watched:
 
     def __init__(self):
         self.defined = {}  # address -> whether the byte is defined
+        self.ranges = {}  # first address -> end, of each watched object
 
-    def watch(self, address, size, undefined):
-        for k in range(size):
-            self.defined[address + k] = not undefined >> 8 * k & 0xff
+    def watch(self, address, undefined):
+        """undefined: each byte's undefined bits, as memcheck had them."""
+        self.ranges[address] = address + len(undefined)
+        for k, bits in enumerate(undefined):
+            self.defined[address + k] = not bits
 
     def stored(self, first, end):
         for byte in range(first, end):
             self.defined[byte] = True
 
     def forget(self, address, size):
+        self.ranges.pop(address, None)
         for k in range(size):
             self.defined.pop(address + k, None)
+
+    def covers(self, address, size):
+        """Whether the bytes lie all in one watched object."""
+        return any(first <= address and address + size <= end
+                   for first, end in self.ranges.items())
 
     def undefined_byte(self, address):
         """The undefined bits of a byte that memcheck cannot say of."""
         return 0 if self.defined.get(address, False) else 0xff
 
 
+# Bytes asked of memcheck in one check_memory: it answers as fast for a
+# kilobyte as for a byte, and a frame's locals lie side by side.
+CHECKED = 1024
+
+
 class Memory:
     """Bytes and their definedness, read a block at a time, for one look at
     the stopped program."""
 
-    BLOCK = 64  # never crosses a page; memcheck answers slowly for more
+    BLOCK = 64  # never crosses a page; get_vbits answers slowly for more
 
     def __init__(self, watched):
         self.watched = watched
@@ -47,26 +61,59 @@ class Memory:
     def block(self, n):
         """The bytes of block n, or None where they cannot be read."""
         if n not in self.blocks:
-            try:
-                self.blocks[n] = bytes(gdb.selected_inferior().read_memory(
-                    n * self.BLOCK, self.BLOCK))
-            except gdb.MemoryError:
-                self.blocks[n] = None
+            self.blocks[n] = read_bytes(n * self.BLOCK, self.BLOCK)
         return self.blocks[n]
+
+    def fetch(self, address, size):
+        """Reads the blocks of size bytes at address in one request: the
+        elements of an array that are shown."""
+        numbers = [n for n, _, _ in self.pieces(address, size)
+                   if n not in self.blocks]
+        if len(numbers) < 2:
+            return
+        low, high = numbers[0], numbers[-1] + 1
+        data = read_bytes(low * self.BLOCK, (high - low) * self.BLOCK)
+        if data is None:
+            return  # block by block, as they are wanted
+        for n in numbers:
+            self.blocks[n] = data[(n - low) * self.BLOCK:
+                                  (n - low + 1) * self.BLOCK]
+
+    def first_undefined(self, address, size):
+        """The first byte that memcheck does not hold defined (or
+        addressable), by one check_memory; None when all are."""
+        try:
+            out = gdb.execute("monitor check_memory defined 0x%x %d"
+                              % (address, size), to_string=True)
+        except gdb.error:
+            return address
+        if re.match(r"Address 0x[0-9A-Fa-f]+ len [0-9]+ defined", out):
+            return None
+        found = re.search(r"\n[^\n]* at 0x([0-9A-Fa-f]+)", out)
+        first = int(found.group(1), 16) if found else address
+        return first if address <= first < address + size else address
 
     def vbits_of(self, n):
         """memcheck's V bits of block n, two hex digits (or "__") a byte;
-        asked only of bytes whose definedness is wanted."""
-        if n not in self.vbits:
-            try:
-                out = gdb.execute("monitor get_vbits 0x%x %d"
-                                  % (n * self.BLOCK, self.BLOCK),
-                                  to_string=True)
-            except gdb.error:
-                raise gdb.MemoryError("cannot read 0x%x" % (n * self.BLOCK))
-            digits = re.sub(r"[^0-9a-f_]", "", out.split("Address")[0])
-            self.vbits[n] = [digits[i:i + 2]
-                             for i in range(0, 2 * self.BLOCK, 2)]
+        asked only of bytes whose definedness is wanted, and by get_vbits
+        only for a block that check_memory does not find all defined."""
+        if n in self.vbits:
+            return self.vbits[n]
+        start = n * self.BLOCK
+        first = self.first_undefined(start, CHECKED)
+        defined = CHECKED if first is None else first - start
+        for m in range(n, n + defined // self.BLOCK):
+            self.vbits.setdefault(m, ["00"] * self.BLOCK)
+        if n in self.vbits:
+            return self.vbits[n]
+        try:
+            out = gdb.execute("monitor get_vbits 0x%x %d"
+                              % (start, self.BLOCK), to_string=True)
+        except gdb.error:
+            raise gdb.MemoryError("cannot read 0x%x" % start)
+        digits = re.sub(r"[^0-9a-f_]", "", out.split("Address")[0])
+        self.vbits[n] = [digits[i:i + 2]
+                         for i in range(0, 2 * self.BLOCK, 2)]
         return self.vbits[n]
 
     def pieces(self, address, size):
@@ -86,15 +133,9 @@ class Memory:
             out += block[low:high]
         return out
 
-    def span(self, address, size):
-        data, vbits = self.bytes_at(address, size), []
-        for n, low, high in self.pieces(address, size):
-            vbits += self.vbits_of(n)[low:high]
-        return data, vbits
-
     def get(self, address, size):
         """The bytes and whether all of them are defined."""
-        data, _ = self.span(address, size)
+        data = self.bytes_at(address, size)
         return data, not self.undefined_bits(address, size)
 
     def read(self, address, size):
@@ -104,16 +145,37 @@ class Memory:
         except gdb.MemoryError:
             return None, False
 
+    def undefined_bytes(self, address, size):
+        """Each byte's undefined bits: for watched bytes as kept here, for
+        others as memcheck has them, by one check_memory over them all when
+        they are all defined."""
+        if self.watched.covers(address, size):
+            return bytes(self.watched.undefined_byte(address + k)
+                         for k in range(size))
+        first = self.first_undefined(address, size)
+        if first is None:
+            return bytes(size)
+        out = bytearray(first - address)
+        self.bytes_at(address, size)  # unreadable bytes are an error
+        for n, low, high in self.pieces(first, address + size - first):
+            for k, v in enumerate(self.vbits_of(n)[low:high]):
+                out.append(self.watched.undefined_byte(
+                    n * self.BLOCK + low + k) if v == "__" else int(v, 16))
+        return bytes(out)
+
     def undefined_bits(self, address, size):
         """Which bits are undefined, as a little-endian number: a bit-field
         is defined when its own bits are, whatever its neighbours'."""
+        if self.watched.covers(address, size):
+            return int.from_bytes(self.undefined_bytes(address, size),
+                                  "little")
+        self.bytes_at(address, size)  # unreadable bytes are an error
         bits = 0
-        for k, v in enumerate(self.span(address, size)[1]):
-            if v == "__":
-                byte = self.watched.undefined_byte(address + k)
-            else:
-                byte = int(v, 16)
-            bits |= byte << 8 * k
+        for n, low, high in self.pieces(address, size):
+            for k, v in enumerate(self.vbits_of(n)[low:high]):
+                byte = self.watched.undefined_byte(
+                    n * self.BLOCK + low + k) if v == "__" else int(v, 16)
+                bits |= byte << 8 * (n * self.BLOCK + low + k - address)
         return bits
 
 
@@ -133,10 +195,66 @@ class Held:
     def undefined_bits(self, address, size):
         return 0
 
+    def fetch(self, address, size):
+        pass
+
+
+def read_bytes(address, size):
+    """Bytes of the program's memory as they are now, or None.  Watched
+    memory is hidden from gdb while the program runs (see Hidden): lifted
+    here when a read comes before the stop is handled."""
+    inferior = gdb.selected_inferior()
+    try:
+        return bytes(inferior.read_memory(address, size))
+    except gdb.MemoryError:
+        pass
+    try:
+        gdb.execute("disable mem", to_string=True)
+        return bytes(inferior.read_memory(address, size))
+    except (gdb.MemoryError, gdb.error):
+        return None
+
 
 def element_bytes(address, size):
     """An element's bytes as they are now, without their definedness."""
-    try:
-        return bytes(gdb.selected_inferior().read_memory(address, size))
-    except gdb.MemoryError:
-        return None
+    return read_bytes(address, size)
+
+
+class Hidden:
+    """gdb reads a watchpoint's whole value before the program resumes and
+    again when it triggers, however large.  Over each watched object a
+    region of gdb's that may be written but not read makes those reads fail
+    in gdb itself, with no request to valgrind, and gdb watches the value
+    that it could not read all the same; the regions are lifted while the
+    recorder reads, and set again before the program runs."""
+
+    def __init__(self):
+        self.made = 0  # gdb numbers its regions 1, 2, ..., never again
+        self.regions = {}  # first address -> gdb's number
+
+    def hide(self, address, size):
+        if not self.regions and not self.made:
+            gdb.execute("set mem inaccessible-by-default off")
+        try:
+            gdb.execute("mem 0x%x 0x%x wo" % (address, address + size),
+                        to_string=True)
+        except gdb.error:
+            return  # read by gdb at every stop, as it was
+        self.made += 1
+        self.regions[address] = self.made
+        gdb.execute("disable mem %d" % self.made, to_string=True)
+
+    def show(self, address):
+        number = self.regions.pop(address, None)
+        if number is not None:
+            gdb.execute("delete mem %d" % number, to_string=True)
+
+    def cover(self):
+        """The program is about to run."""
+        if self.regions:
+            gdb.execute("enable mem", to_string=True)
+
+    def lift(self, _event=None):
+        """The program stopped."""
+        if self.regions:
+            gdb.execute("disable mem", to_string=True)

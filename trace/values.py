@@ -8,7 +8,7 @@ import gdb
 import model
 from debuginfo import short_name
 from literals import char_text, float_text, signed, string_text
-from memory import Held
+from memory import Held, read_bytes
 
 # An array shows this many elements at most, a string this many bytes.
 ARRAY_SHOWN = 100
@@ -46,11 +46,7 @@ def value_bytes(value):
     """The bytes of a value that may live in a register."""
     t = strip(value.type)
     if value.address is not None:
-        try:
-            return bytes(gdb.selected_inferior().read_memory(
-                value.address, t.sizeof))
-        except gdb.MemoryError:
-            return None
+        return read_bytes(int(value.address), t.sizeof)
     if t.code == gdb.TYPE_CODE_FLT and t.sizeof in (4, 8):
         return struct.pack("<f" if t.sizeof == 4 else "<d", float(value))
     if t.code in (gdb.TYPE_CODE_INT, gdb.TYPE_CODE_ENUM, gdb.TYPE_CODE_BOOL,
@@ -116,6 +112,8 @@ class Reader:
         low, high = t.range()
         element = t.target()
         length = high - low + 1
+        # Only the elements shown are read, in one request.
+        memory.fetch(address, min(length, ARRAY_SHOWN) * element.sizeof)
         if is_char(strip(element)):
             # The bytes first: only the string's own need be defined.
             data = memory.bytes_at(address, min(t.sizeof, STRING_MAX + 1))
