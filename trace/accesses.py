@@ -389,6 +389,9 @@ class Watches:
         try:
             here = arch.disassemble(pc)[0]
             found = [("read", here)]
+            target = x86.jump_target(here["asm"])
+            if target is not None:
+                found.append(("read", arch.disassemble(target)[0]))
             self.repeated_pc = None
             if x86.repeated(here["asm"]):
                 found.append(("write", here))
