@@ -6,7 +6,7 @@ import re
 import gdb
 
 import model
-import x86
+from instructions import Instructions
 from layout import Layout
 from literals import string_text
 from memory import Hidden, element_bytes
@@ -74,12 +74,6 @@ def layout_of(name, address, t):
     return Layout(name, address, t.sizeof, bounds), t
 
 
-def overlaps(address, size, watch):
-    """Whether memory names a watched element, or a field of a struct
-    element."""
-    return address < watch.end and watch.address < address + size
-
-
 def stop_address():
     """The address whose access valgrind stopped the program for, from its
     own stop reply; None when it does not tell."""
@@ -100,12 +94,10 @@ class Watches:
         # The pc of a load that valgrind stopped on before it ran: the
         # breakpoint there, already reported, is reported again after it.
         self.reported_before = None
-        # The pc and array of a load that follows the store just seen.
-        self.load_next = None
         self.spans = Spans()  # a library call's accesses
-        # The repeated string instruction at the pc of this stop, if any,
-        # and the run of it the last stops were: (step, pc), its accesses.
-        self.repeated_pc = None
+        self.instructions = Instructions()
+        # The run of a repeated string instruction the last stops were:
+        # (step, pc), its accesses.
         self.repeating = (None, {})
         self.hidden = Hidden()
         gdb.events.stop.connect(self.hidden.lift)
@@ -212,7 +204,7 @@ class Watches:
     def access(self, reported):
         """A watch stopped the program: logs every element of its array
         that the instruction read or wrote."""
-        kind, at, address, size = self.accessing_instruction(reported)
+        kind, at, address, size = self.instructions.accessing(reported)
         step = self.run.current_step()
         line = gdb.find_pc_line(at)
         own = line.symtab is not None and \
@@ -223,7 +215,7 @@ class Watches:
             return
         # A repeated string instruction stops after each of its stores: its
         # stores into one element are one access, as one instruction's.
-        run = (step, at) if kind == "write" and at == self.repeated_pc \
+        run = (step, at) if kind == "write" and at == self.instructions.repeated_pc \
             else None
         if run != self.repeating[0]:
             self.repeating = (run, {})
@@ -340,68 +332,6 @@ class Watches:
                 return model.text(string_text(data[:-1]))
         return model.array(values, None)
 
-    def accessing_instruction(self, watch):
-        """Read or write, the address of the instruction that made the
-        access, and the memory its operand names (address and size).
-        valgrind stops on a load before its instruction runs and on a store
-        after it, so the instruction is the one at the pc or the one just
-        before it: the one whose memory operand is in the watched array.
-        (None, pc - 1, None, None) when neither names it."""
-        frame = gdb.newest_frame()
-        pc = frame.pc()
-        candidates = self.candidates(frame, pc)
-        if candidates is None:
-            return None, pc - 1, None, None
-
-        def register(name):
-            return int(frame.read_register(name))
-        hits = {}
-        for kind, instruction in candidates:
-            operand = x86.memory_operand(instruction, register,
-                                         kind == "write")
-            if operand is None:
-                continue
-            address, size, reads, writes = operand
-            touched = reads if kind == "read" else writes
-            if touched and overlaps(address, size or 1, watch):
-                hits[kind] = (kind, instruction["addr"], address, size)
-        load_next = self.load_next
-        self.load_next = None
-        if len(hits) == 2:
-            # A store, then a load of the same element: valgrind stops
-            # after the store and again before the load, at the same pc.
-            _, _, address, size = hits["read"]
-            first, end = max(address, watch.address), \
-                min(address + (size or 1), watch.end)
-            if load_next == (pc, watch) and element_bytes(
-                    first, end - first) == bytes(
-                    watch.last[first - watch.address:end - watch.address]):
-                return hits["read"]
-            self.load_next = (pc, watch)
-            return hits["write"]
-        return next(iter(hits.values()), (None, pc - 1, None, None))
-
-    def candidates(self, frame, pc):
-        """The instruction at the pc, a load, and the one that ends there,
-        a store; None when they cannot be read.  A repeated string
-        instruction stops at its own pc after each store it makes."""
-        arch = frame.architecture()
-        try:
-            here = arch.disassemble(pc)[0]
-            found = [("read", here)]
-            target = x86.jump_target(here["asm"])
-            if target is not None:
-                found.append(("read", arch.disassemble(target)[0]))
-            self.repeated_pc = None
-            if x86.repeated(here["asm"]):
-                found.append(("write", here))
-                self.repeated_pc = pc
-            found += [("write", i) for i in ending_at(arch, pc)]
-        except gdb.error:
-            return None
-        return found
-
-
 def calling_pc(program):
     """Where the innermost of the program's own frames is: in a library's
     call, the return address of the call it made."""
@@ -415,15 +345,3 @@ def calling_pc(program):
         except gdb.error:
             return None
     return None
-
-
-def ending_at(arch, pc):
-    """The instructions that end at pc, disassembled from the start of its
-    line; none in a library's code, which has no line of the program's and
-    where valgrind stops only some way past a store."""
-    line = gdb.find_pc_line(pc - 1)
-    start = line.pc if line.symtab is not None else 0
-    if not start or pc - start > 4096:
-        return []
-    return [i for i in arch.disassemble(start, pc - 1)
-            if i["addr"] + i["length"] == pc]
