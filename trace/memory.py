@@ -1,8 +1,8 @@
 """The stopped program's memory as the recorder sees it: bytes, and which
 of their bits memcheck knows to be defined."""
-import re
-
 import gdb
+
+import monitor
 
 
 class Watched:
@@ -45,6 +45,19 @@ class Watched:
 # Bytes asked of memcheck in one check_memory: it answers as fast for a
 # kilobyte as for a byte, and a frame's locals lie side by side.
 CHECKED = 1024
+# get_vbits answers in time that grows with the bytes, but less than in
+# step with them: a large object's are asked for this many at a time.
+VBITS_PIECE = 4096
+
+
+def get_vbits(address, size):
+    """memcheck's V bits of the bytes, two hex digits (or "__") a byte."""
+    try:
+        out = gdb.execute("monitor get_vbits 0x%x %d" % (address, size),
+                          to_string=True)
+    except gdb.error:
+        raise gdb.MemoryError("cannot read 0x%x" % address)
+    return monitor.vbits(out, size)
 
 
 class Memory:
@@ -57,6 +70,7 @@ class Memory:
         self.watched = watched
         self.blocks = {}
         self.vbits = {}
+        self.known = []  # (first, end) that check_memory found defined
 
     def block(self, n):
         """The bytes of block n, or None where they cannot be read."""
@@ -87,11 +101,7 @@ class Memory:
                               % (address, size), to_string=True)
         except gdb.error:
             return address
-        if re.match(r"Address 0x[0-9A-Fa-f]+ len [0-9]+ defined", out):
-            return None
-        found = re.search(r"\n[^\n]* at 0x([0-9A-Fa-f]+)", out)
-        first = int(found.group(1), 16) if found else address
-        return first if address <= first < address + size else address
+        return monitor.first_undefined(out, address, size)
 
     def vbits_of(self, n):
         """memcheck's V bits of block n, two hex digits (or "__") a byte;
@@ -106,15 +116,25 @@ class Memory:
             self.vbits.setdefault(m, ["00"] * self.BLOCK)
         if n in self.vbits:
             return self.vbits[n]
-        try:
-            out = gdb.execute("monitor get_vbits 0x%x %d"
-                              % (start, self.BLOCK), to_string=True)
-        except gdb.error:
-            raise gdb.MemoryError("cannot read 0x%x" % start)
-        digits = re.sub(r"[^0-9a-f_]", "", out.split("Address")[0])
-        self.vbits[n] = [digits[i:i + 2]
-                         for i in range(0, 2 * self.BLOCK, 2)]
+        self.vbits[n] = get_vbits(start, self.BLOCK)
         return self.vbits[n]
+
+    def defined(self, address, size):
+        """Whether all the bytes are defined: for watched bytes as kept
+        here, for others by one check_memory from the first of them over
+        CHECKED bytes, which answers for the locals beside it too."""
+        if self.watched.covers(address, size):
+            return not any(self.watched.undefined_byte(address + k)
+                           for k in range(size))
+        for first, end in self.known:
+            if first <= address and address + size <= end:
+                return True
+        asked = max(size, CHECKED)
+        stop = self.first_undefined(address, asked)
+        end = address + asked if stop is None else stop
+        if end > address:
+            self.known.append((address, end))
+        return end >= address + size
 
     def pieces(self, address, size):
         """(block number, low, high) of each block the bytes lie in."""
@@ -136,7 +156,7 @@ class Memory:
     def get(self, address, size):
         """The bytes and whether all of them are defined."""
         data = self.bytes_at(address, size)
-        return data, not self.undefined_bits(address, size)
+        return data, self.defined(address, size)
 
     def read(self, address, size):
         """Bytes and whether all are defined, or None and False."""
@@ -147,21 +167,24 @@ class Memory:
 
     def undefined_bytes(self, address, size):
         """Each byte's undefined bits: for watched bytes as kept here, for
-        others as memcheck has them, by one check_memory over them all when
-        they are all defined."""
+        others as memcheck has them, asked by get_vbits only from where
+        check_memory finds the first undefined one, a few KiB at a time."""
         if self.watched.covers(address, size):
             return bytes(self.watched.undefined_byte(address + k)
                          for k in range(size))
-        first = self.first_undefined(address, size)
-        if first is None:
-            return bytes(size)
-        out = bytearray(first - address)
         self.bytes_at(address, size)  # unreadable bytes are an error
-        for n, low, high in self.pieces(first, address + size - first):
-            for k, v in enumerate(self.vbits_of(n)[low:high]):
-                out.append(self.watched.undefined_byte(
-                    n * self.BLOCK + low + k) if v == "__" else int(v, 16))
-        return bytes(out)
+        out, at, end = bytearray(), address, address + size
+        while at < end:
+            first = self.first_undefined(at, end - at)
+            if first is None:
+                break
+            out += bytes(first - at)
+            piece = min(VBITS_PIECE, end - first)
+            for k, v in enumerate(get_vbits(first, piece)):
+                out.append(self.watched.undefined_byte(first + k)
+                           if v == "__" else int(v, 16))
+            at = first + piece
+        return bytes(out + bytes(size - len(out)))
 
     def undefined_bits(self, address, size):
         """Which bits are undefined, as a little-endian number: a bit-field
