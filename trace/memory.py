@@ -218,6 +218,9 @@ class Held:
     def undefined_bits(self, address, size):
         return 0
 
+    def undefined_bytes(self, address, size):
+        return bytes(size)
+
     def fetch(self, address, size):
         pass
 

@@ -15,6 +15,7 @@ ARRAY_SHOWN = 100
 STRING_MAX = 4096
 
 REFERENCES = (gdb.TYPE_CODE_REF, gdb.TYPE_CODE_RVALUE_REF)
+AGGREGATES = (gdb.TYPE_CODE_ARRAY, gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION)
 POINTERS = (gdb.TYPE_CODE_PTR,) + REFERENCES
 
 
@@ -125,10 +126,20 @@ class Reader:
                     self.value(element, memory, address + i)
                     for i in range(min(length, ARRAY_SHOWN))],
                     length - ARRAY_SHOWN if length > ARRAY_SHOWN else None)
+        shown = min(length, ARRAY_SHOWN)
+        more = length - ARRAY_SHOWN if length > ARRAY_SHOWN else None
+        if strip(element).code in AGGREGATES:
+            return model.array(
+                [self.value(element, memory, address + i * element.sizeof)
+                 for i in range(shown)], more)
+        # Scalars: their bytes and definedness asked once for them all.
+        size = strip(element).sizeof
+        data = memory.bytes_at(address, shown * size)
+        undefined = memory.undefined_bytes(address, shown * size)
         return model.array(
-            [self.value(element, memory, address + i * element.sizeof)
-             for i in range(min(length, ARRAY_SHOWN))],
-            length - ARRAY_SHOWN if length > ARRAY_SHOWN else None)
+            [model.indeterminate() if any(undefined[i:i + size])
+             else self.scalar(strip(element), data[i:i + size])
+             for i in range(0, shown * size, size)], more)
 
     def struct(self, t, memory, address):
         fields = []
