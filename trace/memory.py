@@ -5,6 +5,9 @@ import gdb
 import monitor
 
 
+WHOLE_BYTES = bytes([0] + [0xff] * 255)
+
+
 class Watched:
     """memcheck watches memory by making it unaddressable, and gives it
     back as defined when the watch goes, so its V bits are no use while or
@@ -14,32 +17,46 @@ class Watched:
     memcheck would know)."""
 
     def __init__(self):
-        self.defined = {}  # address -> whether the byte is defined
-        self.ranges = {}  # first address -> end, of each watched object
+        # first address -> [end, each byte's undefined bits], of each
+        # watched object
+        self.objects = {}
 
     def watch(self, address, undefined):
-        """undefined: each byte's undefined bits, as memcheck had them."""
-        self.ranges[address] = address + len(undefined)
-        for k, bits in enumerate(undefined):
-            self.defined[address + k] = not bits
+        """undefined: each byte's undefined bits, as memcheck had them; a
+        byte is kept whole, defined or not."""
+        self.objects[address] = [address + len(undefined), bytearray(
+            bytes(undefined).translate(WHOLE_BYTES))]
+
+    def holding(self, address, size):
+        """The first address and the bits of the watched object that holds
+        the bytes, or None."""
+        for first, (end, bits) in self.objects.items():
+            if first <= address and address + size <= end:
+                return first, bits
+        return None
 
     def stored(self, first, end):
-        for byte in range(first, end):
-            self.defined[byte] = True
+        for start, (stop, bits) in self.objects.items():
+            low, high = max(first, start), min(end, stop)
+            if low < high:
+                bits[low - start:high - start] = bytes(high - low)
 
     def forget(self, address, size):
-        self.ranges.pop(address, None)
-        for k in range(size):
-            self.defined.pop(address + k, None)
+        self.objects.pop(address, None)
 
     def covers(self, address, size):
         """Whether the bytes lie all in one watched object."""
-        return any(first <= address and address + size <= end
-                   for first, end in self.ranges.items())
+        return self.holding(address, size) is not None
+
+    def undefined(self, address, size):
+        """The undefined bits of bytes in one watched object, a byte each."""
+        first, bits = self.holding(address, size)
+        return bytes(bits[address - first:address - first + size])
 
     def undefined_byte(self, address):
         """The undefined bits of a byte that memcheck cannot say of."""
-        return 0 if self.defined.get(address, False) else 0xff
+        held = self.holding(address, 1)
+        return 0xff if held is None else held[1][address - held[0]]
 
 
 # Bytes asked of memcheck in one check_memory: it answers as fast for a
@@ -124,8 +141,7 @@ class Memory:
         here, for others by one check_memory from the first of them over
         CHECKED bytes, which answers for the locals beside it too."""
         if self.watched.covers(address, size):
-            return not any(self.watched.undefined_byte(address + k)
-                           for k in range(size))
+            return not any(self.watched.undefined(address, size))
         for first, end in self.known:
             if first <= address and address + size <= end:
                 return True
@@ -170,8 +186,7 @@ class Memory:
         others as memcheck has them, asked by get_vbits only from where
         check_memory finds the first undefined one, a few KiB at a time."""
         if self.watched.covers(address, size):
-            return bytes(self.watched.undefined_byte(address + k)
-                         for k in range(size))
+            return self.watched.undefined(address, size)
         self.bytes_at(address, size)  # unreadable bytes are an error
         out, at, end = bytearray(), address, address + size
         while at < end:

@@ -133,13 +133,22 @@ class Reader:
                 [self.value(element, memory, address + i * element.sizeof)
                  for i in range(shown)], more)
         # Scalars: their bytes and definedness asked once for them all.
-        size = strip(element).sizeof
+        element = strip(element)
+        size, decode = element.sizeof, self.decoder(element)
         data = memory.bytes_at(address, shown * size)
         undefined = memory.undefined_bytes(address, shown * size)
         return model.array(
             [model.indeterminate() if any(undefined[i:i + size])
-             else self.scalar(strip(element), data[i:i + size])
+             else decode(data[i:i + size])
              for i in range(0, shown * size, size)], more)
+
+    def decoder(self, t):
+        """bytes -> value, for one scalar type: an integer's asked of gdb's
+        type once, not for each element."""
+        if t.code == gdb.TYPE_CODE_INT and not is_char(t):
+            is_signed = t.is_signed
+            return lambda data: model.text(str(signed(data, is_signed)))
+        return lambda data: self.scalar(t, data)
 
     def struct(self, t, memory, address):
         fields = []
