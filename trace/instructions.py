@@ -20,6 +20,7 @@ class Instructions:
         self.load_next = None
         # The repeated string instruction at the pc of this stop, if any.
         self.repeated_pc = None
+        self.decoded = {}  # pc -> its candidates, and whether it repeats
 
     def accessing(self, watch):
         """Read or write, the address of the instruction that made the
@@ -65,22 +66,31 @@ class Instructions:
     def candidates(self, frame, pc):
         """The instruction at the pc, a load, and the one that ends there,
         a store; None when they cannot be read.  A repeated string
-        instruction stops at its own pc after each store it makes."""
-        arch = frame.architecture()
-        try:
-            here = arch.disassemble(pc)[0]
-            found = [("read", here)]
-            target = x86.jump_target(here["asm"])
-            if target is not None:
-                found.append(("read", arch.disassemble(target)[0]))
-            self.repeated_pc = None
-            if x86.repeated(here["asm"]):
-                found.append(("write", here))
-                self.repeated_pc = pc
-            found += [("write", i) for i in ending_at(arch, pc)]
-        except gdb.error:
-            return None
+        instruction stops at its own pc after each store it makes.  The
+        code does not change: each pc is disassembled once."""
+        if pc not in self.decoded:
+            try:
+                self.decoded[pc] = decode(frame.architecture(), pc)
+            except gdb.error:
+                return None
+        found, repeats = self.decoded[pc]
+        self.repeated_pc = pc if repeats else None
         return found
+
+
+def decode(arch, pc):
+    """The candidates at pc, and whether a repeated string instruction is
+    there."""
+    here = arch.disassemble(pc)[0]
+    found = [("read", here)]
+    target = x86.jump_target(here["asm"])
+    if target is not None:
+        found.append(("read", arch.disassemble(target)[0]))
+    repeats = x86.repeated(here["asm"])
+    if repeats:
+        found.append(("write", here))
+    found += [("write", i) for i in ending_at(arch, pc)]
+    return found, repeats
 
 
 def ending_at(arch, pc):

@@ -122,18 +122,9 @@ class Memory:
 
     def vbits_of(self, n):
         """memcheck's V bits of block n, two hex digits (or "__") a byte;
-        asked only of bytes whose definedness is wanted, and by get_vbits
-        only for a block that check_memory does not find all defined."""
-        if n in self.vbits:
-            return self.vbits[n]
-        start = n * self.BLOCK
-        first = self.first_undefined(start, CHECKED)
-        defined = CHECKED if first is None else first - start
-        for m in range(n, n + defined // self.BLOCK):
-            self.vbits.setdefault(m, ["00"] * self.BLOCK)
-        if n in self.vbits:
-            return self.vbits[n]
-        self.vbits[n] = get_vbits(start, self.BLOCK)
+        asked only of bytes whose bits are wanted, a bit-field's."""
+        if n not in self.vbits:
+            self.vbits[n] = get_vbits(n * self.BLOCK, self.BLOCK)
         return self.vbits[n]
 
     def defined(self, address, size):
