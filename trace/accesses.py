@@ -12,7 +12,8 @@ from literals import string_text
 from memory import Hidden, element_bytes
 from objects import ambiguous_names, qualified
 from spans import Spans, span_label
-from values import is_char, read_local, strip
+from values import AGGREGATES, POINTERS, Reader, is_char, read_local, \
+    strip
 
 
 class Watch(gdb.Breakpoint):
@@ -54,10 +55,14 @@ class Watch(gdb.Breakpoint):
     def end(self):
         return self.layout.end
 
-    def seen(self, first, end):
+    def seen(self, memory, first, end):
         """Takes the bytes from first to end as they are now as seen."""
         first, end = max(first, self.address), min(end, self.end)
-        now = element_bytes(first, end - first) if first < end else None
+        try:
+            now = memory.bytes_at(first, end - first) if first < end \
+                else None
+        except gdb.MemoryError:
+            now = None
         if now is not None and len(self.last) == self.end - self.address:
             self.last[first - self.address:end - self.address] = now
 
@@ -251,7 +256,7 @@ class Watches:
                 if size is not None:
                     first, end = max(first, address), min(end, address + size)
                 self.run.watched.stored(first, end)
-                watch.seen(first, end)
+                watch.seen(self.run.memory(), first, end)
             before = self.earlier(watch, covered) if kind == "read" else []
             return [(i, "write") for i in before] + \
                 [(i, kind) for i in covered]
@@ -290,9 +295,13 @@ class Watches:
 
     def element_value(self, watch, index):
         t, address = watch.element_type, watch.layout.element_address(index)
-        if self.run.memory().read(address, t.sizeof)[0] is None:
+        memory = self.run.memory()
+        if memory.read(address, t.sizeof)[0] is None:
             return model.text("?")
-        return self.run.reader().value(t, self.run.memory(), address)
+        # Only a pointer is named by the live objects, made for it alone.
+        reader = self.run.reader() if strip(t).code in POINTERS or \
+            strip(t).code in AGGREGATES else Reader(None, memory)
+        return reader.value(t, memory, address)
 
     def by_library(self, watch, seen, step):
         """Accesses made in a library's code: one for each kind and run of
