@@ -9,7 +9,7 @@ int main(void)
     for (int i = 0; i < 100; i += 33)
         a[i] = 100 - i;
     memset(table, 1, sizeof table);
-    int *h = calloc(300, sizeof *h);
+    int *h = malloc(300 * sizeof *h);
     memcpy(h + 100, table, sizeof table);
     h[299] = a[99] + a[33];
     int last = h[299] + table[199];
