@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """usage: bench/trace_cost.py [--quick] [--passes P] [--runs R] [--strict]
+                             [--cases KINDS]
 
 The tracer's cost per row beside gdb's own breakpoint on every line and
 continue, both under valgrind's gdbserver with the tracer's options, in one
@@ -11,7 +12,9 @@ rows are counted in its trace, gdb's stops by its script.  Prints a table of
 both slopes and their ratios, a row as each case is done, the accesses that
 the largest array's trace holds against those its walk made, and whether
 each bound holds; --strict exits 1 when one does not.  --quick takes the
-smallest sizes, two cases side by side, whose figures mean nothing."""
+smallest sizes, two cases side by side, whose figures mean nothing.
+--cases takes only some kinds of case, among loop, depth and array (say
+loop,array), the loop always among them."""
 import argparse
 import os
 import shutil
@@ -223,27 +226,29 @@ def report(measured, quick):
             case.label, case.sizes[0], case.sizes[1], got["tracer"][0][1],
             got["tracer"][1][1], tracer, gdb, tracer / gdb, tracer / loop),
             flush=True)
-    largest = labels[-1]
-    made = 2 * largest.sizes[1]  # each pass writes an element and reads it
-    held = got["tracer"][1][2]
+    arrays = [c for c in labels if c.label.startswith("array")]
+    held = made = None
     print()
-    print("accesses: %s, %d passes: %d in the table of %d made" % (
-        largest.label, largest.sizes[1], held, made))
-    deepest = [c for c in labels if c.label.startswith("depth")][-1]
-    checks = [
-        ("loop: tracer / gdb", ratios["loop"][0], LOOP_BOUND),
-        ("%s: tracer / loop" % deepest.label, ratios[deepest.label][1],
-         CASE_BOUND),
-        ("%s: tracer / loop" % largest.label, ratios[largest.label][1],
-         CASE_BOUND)]
+    if arrays:
+        largest = arrays[-1]
+        made = 2 * largest.sizes[1]  # a pass writes an element, reads it
+        held = got["tracer"][1][2]
+        print("accesses: %s, %d passes: %d in the table of %d made" % (
+            largest.label, largest.sizes[1], held, made))
+    checks = [("loop: tracer / gdb", ratios["loop"][0], LOOP_BOUND)]
+    for kind in ("depth", "array"):
+        last = [c for c in labels if c.label.startswith(kind)][-1:]
+        checks += [("%s: tracer / loop" % c.label, ratios[c.label][1],
+                    CASE_BOUND) for c in last]
     ok = True
     for what, ratio, bound in checks:
         ratio = round(ratio, 2)  # judged as printed
         print("check: %s %.2f within %.1f: %s" % (
             what, ratio, bound, "holds" if ratio <= bound else "fails"))
         ok = ok and ratio <= bound
-    print("check: %s: every access in the table: %s" % (
-        largest.label, "holds" if held == made else "fails"))
+    if arrays:
+        print("check: %s: every access in the table: %s" % (
+            largest.label, "holds" if held == made else "fails"))
     if quick:
         print("(--quick: the smallest sizes; the figures mean nothing)")
     return ok and held == made
@@ -263,11 +268,18 @@ def main():
                    help="runs of each size, the median taken (default 1)")
     p.add_argument("--strict", action="store_true",
                    help="exit 1 when a bound does not hold")
+    p.add_argument("--cases", default="loop,depth,array", metavar="KINDS",
+                   help="the kinds of case, among loop, depth and array "
+                        "(default all)")
     options = p.parse_args()
+    kinds = options.cases.split(",")
+    if "loop" not in kinds or not set(kinds) <= {"loop", "depth", "array"}:
+        p.error("--cases: loop and any of depth and array, by commas")
     runs = 1 if options.quick else max(options.runs, 1)
     try:
         found = tools()
-        chosen = cases(options.quick, max(options.passes, 2))
+        chosen = [c for c in cases(options.quick, max(options.passes, 2))
+                  if c.label.split()[0] in kinds]
         with tempfile.TemporaryDirectory(prefix="bench.") as out:
             for case in chosen:
                 build(case, out)

@@ -1,8 +1,11 @@
 """The stopped program's memory as the recorder sees it: bytes, and which
 of their bits memcheck knows to be defined."""
-import re
-
 import gdb
+
+import monitor
+
+
+WHOLE_BYTES = bytes([0] + [0xff] * 255)
 
 
 class Watched:
@@ -14,60 +17,131 @@ class Watched:
     memcheck would know)."""
 
     def __init__(self):
-        self.defined = {}  # address -> whether the byte is defined
+        # first address -> [end, each byte's undefined bits], of each
+        # watched object
+        self.objects = {}
 
-    def watch(self, address, size, undefined):
-        for k in range(size):
-            self.defined[address + k] = not undefined >> 8 * k & 0xff
+    def watch(self, address, undefined):
+        """undefined: each byte's undefined bits, as memcheck had them; a
+        byte is kept whole, defined or not."""
+        self.objects[address] = [address + len(undefined), bytearray(
+            bytes(undefined).translate(WHOLE_BYTES))]
+
+    def holding(self, address, size):
+        """The first address and the bits of the watched object that holds
+        the bytes, or None."""
+        for first, (end, bits) in self.objects.items():
+            if first <= address and address + size <= end:
+                return first, bits
+        return None
 
     def stored(self, first, end):
-        for byte in range(first, end):
-            self.defined[byte] = True
+        for start, (stop, bits) in self.objects.items():
+            low, high = max(first, start), min(end, stop)
+            if low < high:
+                bits[low - start:high - start] = bytes(high - low)
 
     def forget(self, address, size):
-        for k in range(size):
-            self.defined.pop(address + k, None)
+        self.objects.pop(address, None)
+
+    def covers(self, address, size):
+        """Whether the bytes lie all in one watched object."""
+        return self.holding(address, size) is not None
+
+    def undefined(self, address, size):
+        """The undefined bits of bytes in one watched object, a byte each."""
+        first, bits = self.holding(address, size)
+        return bytes(bits[address - first:address - first + size])
 
     def undefined_byte(self, address):
         """The undefined bits of a byte that memcheck cannot say of."""
-        return 0 if self.defined.get(address, False) else 0xff
+        held = self.holding(address, 1)
+        return 0xff if held is None else held[1][address - held[0]]
+
+
+# Bytes asked of memcheck in one check_memory: it answers as fast for a
+# kilobyte as for a byte, and a frame's locals lie side by side.
+CHECKED = 1024
+# get_vbits answers in time that grows with the bytes, but less than in
+# step with them: a large object's are asked for this many at a time.
+VBITS_PIECE = 4096
+
+
+def get_vbits(address, size):
+    """memcheck's V bits of the bytes, two hex digits (or "__") a byte."""
+    try:
+        out = gdb.execute("monitor get_vbits 0x%x %d" % (address, size),
+                          to_string=True)
+    except gdb.error:
+        raise gdb.MemoryError("cannot read 0x%x" % address)
+    return monitor.vbits(out, size)
 
 
 class Memory:
     """Bytes and their definedness, read a block at a time, for one look at
     the stopped program."""
 
-    BLOCK = 64  # never crosses a page; memcheck answers slowly for more
+    BLOCK = 64  # never crosses a page; get_vbits answers slowly for more
 
     def __init__(self, watched):
         self.watched = watched
         self.blocks = {}
         self.vbits = {}
+        self.known = []  # (first, end) that check_memory found defined
 
     def block(self, n):
         """The bytes of block n, or None where they cannot be read."""
         if n not in self.blocks:
-            try:
-                self.blocks[n] = bytes(gdb.selected_inferior().read_memory(
-                    n * self.BLOCK, self.BLOCK))
-            except gdb.MemoryError:
-                self.blocks[n] = None
+            self.blocks[n] = read_bytes(n * self.BLOCK, self.BLOCK)
         return self.blocks[n]
+
+    def fetch(self, address, size):
+        """Reads the blocks of size bytes at address in one request: the
+        elements of an array that are shown."""
+        numbers = [n for n, _, _ in self.pieces(address, size)
+                   if n not in self.blocks]
+        if len(numbers) < 2:
+            return
+        low, high = numbers[0], numbers[-1] + 1
+        data = read_bytes(low * self.BLOCK, (high - low) * self.BLOCK)
+        if data is None:
+            return  # block by block, as they are wanted
+        for n in numbers:
+            self.blocks[n] = data[(n - low) * self.BLOCK:
+                                  (n - low + 1) * self.BLOCK]
+
+    def first_undefined(self, address, size):
+        """The first byte that memcheck does not hold defined (or
+        addressable), by one check_memory; None when all are."""
+        try:
+            out = gdb.execute("monitor check_memory defined 0x%x %d"
+                              % (address, size), to_string=True)
+        except gdb.error:
+            return address
+        return monitor.first_undefined(out, address, size)
 
     def vbits_of(self, n):
         """memcheck's V bits of block n, two hex digits (or "__") a byte;
-        asked only of bytes whose definedness is wanted."""
+        asked only of bytes whose bits are wanted, a bit-field's."""
         if n not in self.vbits:
-            try:
-                out = gdb.execute("monitor get_vbits 0x%x %d"
-                                  % (n * self.BLOCK, self.BLOCK),
-                                  to_string=True)
-            except gdb.error:
-                raise gdb.MemoryError("cannot read 0x%x" % (n * self.BLOCK))
-            digits = re.sub(r"[^0-9a-f_]", "", out.split("Address")[0])
-            self.vbits[n] = [digits[i:i + 2]
-                             for i in range(0, 2 * self.BLOCK, 2)]
+            self.vbits[n] = get_vbits(n * self.BLOCK, self.BLOCK)
         return self.vbits[n]
+
+    def defined(self, address, size):
+        """Whether all the bytes are defined: for watched bytes as kept
+        here, for others by one check_memory from the first of them over
+        CHECKED bytes, which answers for the locals beside it too."""
+        if self.watched.covers(address, size):
+            return not any(self.watched.undefined(address, size))
+        for first, end in self.known:
+            if first <= address and address + size <= end:
+                return True
+        asked = max(size, CHECKED)
+        stop = self.first_undefined(address, asked)
+        end = address + asked if stop is None else stop
+        if end > address:
+            self.known.append((address, end))
+        return end >= address + size
 
     def pieces(self, address, size):
         """(block number, low, high) of each block the bytes lie in."""
@@ -86,16 +160,10 @@ class Memory:
             out += block[low:high]
         return out
 
-    def span(self, address, size):
-        data, vbits = self.bytes_at(address, size), []
-        for n, low, high in self.pieces(address, size):
-            vbits += self.vbits_of(n)[low:high]
-        return data, vbits
-
     def get(self, address, size):
         """The bytes and whether all of them are defined."""
-        data, _ = self.span(address, size)
-        return data, not self.undefined_bits(address, size)
+        data = self.bytes_at(address, size)
+        return data, self.defined(address, size)
 
     def read(self, address, size):
         """Bytes and whether all are defined, or None and False."""
@@ -104,16 +172,39 @@ class Memory:
         except gdb.MemoryError:
             return None, False
 
+    def undefined_bytes(self, address, size):
+        """Each byte's undefined bits: for watched bytes as kept here, for
+        others as memcheck has them, asked by get_vbits only from where
+        check_memory finds the first undefined one, a few KiB at a time."""
+        if self.watched.covers(address, size):
+            return self.watched.undefined(address, size)
+        self.bytes_at(address, size)  # unreadable bytes are an error
+        out, at, end = bytearray(), address, address + size
+        while at < end:
+            first = self.first_undefined(at, end - at)
+            if first is None:
+                break
+            out += bytes(first - at)
+            piece = min(VBITS_PIECE, end - first)
+            for k, v in enumerate(get_vbits(first, piece)):
+                out.append(self.watched.undefined_byte(first + k)
+                           if v == "__" else int(v, 16))
+            at = first + piece
+        return bytes(out + bytes(size - len(out)))
+
     def undefined_bits(self, address, size):
         """Which bits are undefined, as a little-endian number: a bit-field
         is defined when its own bits are, whatever its neighbours'."""
+        if self.watched.covers(address, size):
+            return int.from_bytes(self.undefined_bytes(address, size),
+                                  "little")
+        self.bytes_at(address, size)  # unreadable bytes are an error
         bits = 0
-        for k, v in enumerate(self.span(address, size)[1]):
-            if v == "__":
-                byte = self.watched.undefined_byte(address + k)
-            else:
-                byte = int(v, 16)
-            bits |= byte << 8 * k
+        for n, low, high in self.pieces(address, size):
+            for k, v in enumerate(self.vbits_of(n)[low:high]):
+                byte = self.watched.undefined_byte(
+                    n * self.BLOCK + low + k) if v == "__" else int(v, 16)
+                bits |= byte << 8 * (n * self.BLOCK + low + k - address)
         return bits
 
 
@@ -133,10 +224,69 @@ class Held:
     def undefined_bits(self, address, size):
         return 0
 
+    def undefined_bytes(self, address, size):
+        return bytes(size)
+
+    def fetch(self, address, size):
+        pass
+
+
+def read_bytes(address, size):
+    """Bytes of the program's memory as they are now, or None.  Watched
+    memory is hidden from gdb while the program runs (see Hidden): lifted
+    here when a read comes before the stop is handled."""
+    inferior = gdb.selected_inferior()
+    try:
+        return bytes(inferior.read_memory(address, size))
+    except gdb.MemoryError:
+        pass
+    try:
+        gdb.execute("disable mem", to_string=True)
+        return bytes(inferior.read_memory(address, size))
+    except (gdb.MemoryError, gdb.error):
+        return None
+
 
 def element_bytes(address, size):
     """An element's bytes as they are now, without their definedness."""
-    try:
-        return bytes(gdb.selected_inferior().read_memory(address, size))
-    except gdb.MemoryError:
-        return None
+    return read_bytes(address, size)
+
+
+class Hidden:
+    """gdb reads a watchpoint's whole value before the program resumes and
+    again when it triggers, however large.  Over each watched object a
+    region of gdb's that may be written but not read makes those reads fail
+    in gdb itself, with no request to valgrind, and gdb watches the value
+    that it could not read all the same; the regions are lifted while the
+    recorder reads, and set again before the program runs."""
+
+    def __init__(self):
+        self.made = 0  # gdb numbers its regions 1, 2, ..., never again
+        self.regions = {}  # first address -> gdb's number
+
+    def hide(self, address, size):
+        if not self.regions and not self.made:
+            gdb.execute("set mem inaccessible-by-default off")
+        try:
+            gdb.execute("mem 0x%x 0x%x wo" % (address, address + size),
+                        to_string=True)
+        except gdb.error:
+            return  # read by gdb at every stop, as it was
+        self.made += 1
+        self.regions[address] = self.made
+        gdb.execute("disable mem %d" % self.made, to_string=True)
+
+    def show(self, address):
+        number = self.regions.pop(address, None)
+        if number is not None:
+            gdb.execute("delete mem %d" % number, to_string=True)
+
+    def cover(self):
+        """The program is about to run."""
+        if self.regions:
+            gdb.execute("enable mem", to_string=True)
+
+    def lift(self, _event=None):
+        """The program stopped."""
+        if self.regions:
+            gdb.execute("disable mem", to_string=True)

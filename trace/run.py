@@ -48,6 +48,7 @@ class Run:
     def moved(self):
         """The program ran: what was read of it is stale."""
         self.look = {"memory": None, "reader": None}
+        self.watches.cover()
 
     def objects_changed(self):
         """A frame or a block came or went, or a block changed its size:

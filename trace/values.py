@@ -8,13 +8,14 @@ import gdb
 import model
 from debuginfo import short_name
 from literals import char_text, float_text, signed, string_text
-from memory import Held
+from memory import Held, read_bytes
 
 # An array shows this many elements at most, a string this many bytes.
 ARRAY_SHOWN = 100
 STRING_MAX = 4096
 
 REFERENCES = (gdb.TYPE_CODE_REF, gdb.TYPE_CODE_RVALUE_REF)
+AGGREGATES = (gdb.TYPE_CODE_ARRAY, gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION)
 POINTERS = (gdb.TYPE_CODE_PTR,) + REFERENCES
 
 
@@ -46,11 +47,7 @@ def value_bytes(value):
     """The bytes of a value that may live in a register."""
     t = strip(value.type)
     if value.address is not None:
-        try:
-            return bytes(gdb.selected_inferior().read_memory(
-                value.address, t.sizeof))
-        except gdb.MemoryError:
-            return None
+        return read_bytes(int(value.address), t.sizeof)
     if t.code == gdb.TYPE_CODE_FLT and t.sizeof in (4, 8):
         return struct.pack("<f" if t.sizeof == 4 else "<d", float(value))
     if t.code in (gdb.TYPE_CODE_INT, gdb.TYPE_CODE_ENUM, gdb.TYPE_CODE_BOOL,
@@ -116,6 +113,8 @@ class Reader:
         low, high = t.range()
         element = t.target()
         length = high - low + 1
+        # Only the elements shown are read, in one request.
+        memory.fetch(address, min(length, ARRAY_SHOWN) * element.sizeof)
         if is_char(strip(element)):
             # The bytes first: only the string's own need be defined.
             data = memory.bytes_at(address, min(t.sizeof, STRING_MAX + 1))
@@ -127,10 +126,29 @@ class Reader:
                     self.value(element, memory, address + i)
                     for i in range(min(length, ARRAY_SHOWN))],
                     length - ARRAY_SHOWN if length > ARRAY_SHOWN else None)
+        shown = min(length, ARRAY_SHOWN)
+        more = length - ARRAY_SHOWN if length > ARRAY_SHOWN else None
+        if strip(element).code in AGGREGATES:
+            return model.array(
+                [self.value(element, memory, address + i * element.sizeof)
+                 for i in range(shown)], more)
+        # Scalars: their bytes and definedness asked once for them all.
+        element = strip(element)
+        size, decode = element.sizeof, self.decoder(element)
+        data = memory.bytes_at(address, shown * size)
+        undefined = memory.undefined_bytes(address, shown * size)
         return model.array(
-            [self.value(element, memory, address + i * element.sizeof)
-             for i in range(min(length, ARRAY_SHOWN))],
-            length - ARRAY_SHOWN if length > ARRAY_SHOWN else None)
+            [model.indeterminate() if any(undefined[i:i + size])
+             else decode(data[i:i + size])
+             for i in range(0, shown * size, size)], more)
+
+    def decoder(self, t):
+        """bytes -> value, for one scalar type: an integer's asked of gdb's
+        type once, not for each element."""
+        if t.code == gdb.TYPE_CODE_INT and not is_char(t):
+            is_signed = t.is_signed
+            return lambda data: model.text(str(signed(data, is_signed)))
+        return lambda data: self.scalar(t, data)
 
     def struct(self, t, memory, address):
         fields = []

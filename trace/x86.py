@@ -80,6 +80,14 @@ def memory_roles(mnemonic, before_another, after_another):
     return True, True  # add, or, xchg, inc, neg...: read, then written
 
 
+def jump_target(asm):
+    """Where an unconditional direct jump goes, or None for another
+    instruction: valgrind may stop at a jump for the load at its target,
+    both run as one piece of its translation."""
+    found = re.match(r"jmp[q]?\s+(0x[0-9a-f]+)\b", asm.split("#")[0].strip())
+    return int(found.group(1), 16) if found else None
+
+
 def repeated(asm):
     """Whether an instruction is a string instruction with a rep prefix."""
     found = STRING.match(asm.split("#")[0].strip())

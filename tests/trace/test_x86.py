@@ -198,6 +198,19 @@ class Operands(unittest.TestCase):
             with self.subTest(asm):
                 self.assertEqual(x86.repeated(asm), want)
 
+    def test_jump_target(self):
+        for asm, want in [
+                ("jmp    0x484b354 <_vgr20181ZZ_libcZdsoZa_memmove+164>",
+                 0x484b354),
+                ("jmpq   0x401020", 0x401020),
+                ("jmp    *%rax", None),
+                ("jmp    *0x8(%rax)", None),
+                ("jle    0x40113d <main+36>", None),
+                ("call   0x401030 <memcpy@plt>", None),
+                ("mov    0x8(%rax),%r9", None)]:
+            with self.subTest(asm):
+                self.assertEqual(x86.jump_target(asm), want)
+
     def test_without_memory_operand(self):
         for asm in ["lea    -0x20(%rbp),%rax",
                     "lea    0x2ee8(%rip),%rax        # 0x4010 <total>",

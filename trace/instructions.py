@@ -1,0 +1,105 @@
+"""Which instruction made a watch's access: valgrind stops on a load before
+its instruction runs and on a store after it, so it is the one at the pc or
+one that ends there, the one whose memory operand lies in the watched
+object; and the memory it named."""
+import gdb
+
+import x86
+from memory import element_bytes
+
+
+def overlaps(address, size, watch):
+    """Whether memory names a watched element, or a field of a struct
+    element."""
+    return address < watch.end and watch.address < address + size
+
+
+class Instructions:
+    def __init__(self):
+        # The pc and watch of a load that follows the store just seen.
+        self.load_next = None
+        # The repeated string instruction at the pc of this stop, if any.
+        self.repeated_pc = None
+        self.decoded = {}  # pc -> its candidates, and whether it repeats
+
+    def accessing(self, watch):
+        """Read or write, the address of the instruction that made the
+        access, and the memory its operand names (address and size).
+        valgrind stops on a load before its instruction runs and on a store
+        after it, so the instruction is the one at the pc or the one just
+        before it: the one whose memory operand is in the watched array.
+        (None, pc - 1, None, None) when neither names it."""
+        frame = gdb.newest_frame()
+        pc = frame.pc()
+        candidates = self.candidates(frame, pc)
+        if candidates is None:
+            return None, pc - 1, None, None
+
+        def register(name):
+            return int(frame.read_register(name))
+        hits = {}
+        for kind, instruction in candidates:
+            operand = x86.memory_operand(instruction, register,
+                                         kind == "write")
+            if operand is None:
+                continue
+            address, size, reads, writes = operand
+            touched = reads if kind == "read" else writes
+            if touched and overlaps(address, size or 1, watch):
+                hits[kind] = (kind, instruction["addr"], address, size)
+        load_next = self.load_next
+        self.load_next = None
+        if len(hits) == 2:
+            # A store, then a load of the same element: valgrind stops
+            # after the store and again before the load, at the same pc.
+            _, _, address, size = hits["read"]
+            first, end = max(address, watch.address), \
+                min(address + (size or 1), watch.end)
+            if load_next == (pc, watch) and element_bytes(
+                    first, end - first) == bytes(
+                    watch.last[first - watch.address:end - watch.address]):
+                return hits["read"]
+            self.load_next = (pc, watch)
+            return hits["write"]
+        return next(iter(hits.values()), (None, pc - 1, None, None))
+
+    def candidates(self, frame, pc):
+        """The instruction at the pc, a load, and the one that ends there,
+        a store; None when they cannot be read.  A repeated string
+        instruction stops at its own pc after each store it makes.  The
+        code does not change: each pc is disassembled once."""
+        if pc not in self.decoded:
+            try:
+                self.decoded[pc] = decode(frame.architecture(), pc)
+            except gdb.error:
+                return None
+        found, repeats = self.decoded[pc]
+        self.repeated_pc = pc if repeats else None
+        return found
+
+
+def decode(arch, pc):
+    """The candidates at pc, and whether a repeated string instruction is
+    there."""
+    here = arch.disassemble(pc)[0]
+    found = [("read", here)]
+    target = x86.jump_target(here["asm"])
+    if target is not None:
+        found.append(("read", arch.disassemble(target)[0]))
+    repeats = x86.repeated(here["asm"])
+    if repeats:
+        found.append(("write", here))
+    found += [("write", i) for i in ending_at(arch, pc)]
+    return found, repeats
+
+
+def ending_at(arch, pc):
+    """The instructions that end at pc, disassembled from the start of its
+    line; none in a library's code, which has no line of the program's and
+    where valgrind stops only some way past a store."""
+    line = gdb.find_pc_line(pc - 1)
+    start = line.pc if line.symtab is not None else 0
+    if not start or pc - start > 4096:
+        return []
+    return [i for i in arch.disassemble(start, pc - 1)
+            if i["addr"] + i["length"] == pc]
