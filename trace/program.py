@@ -7,6 +7,7 @@ import re
 import gdb
 
 from debuginfo import optimised, short_name, statement_addresses
+from flow import needless
 
 
 class Refused(Exception):
@@ -131,9 +132,10 @@ class Program:
         return self.functions.get(block.start)
 
     def line_addresses(self):
-        """Where each line of the program's own functions starts, after
-        the prologue: {function: [pc]}, the functions' columns found from
-        them."""
+        """Where the program must stop: the starts of each line and
+        statement of its own functions, after the prologue, but those that
+        a run reaches only by running on in their line: {function: [pc]}.
+        The functions' columns are found from them all."""
         pcs = {}
         table = list(self.symtab.linetable())
         for function in self.functions.values():
@@ -150,7 +152,26 @@ class Program:
         self.starts = sorted((pc, gdb.find_pc_line(pc).line)
                              for addresses in pcs.values()
                              for pc in addresses)
-        return pcs
+        return {function: self.stops(function, addresses)
+                for function, addresses in pcs.items()}
+
+    def stops(self, function, addresses):
+        """The addresses but those where no row can begin, as flow.py
+        tells them from the function's instructions."""
+        lines = dict(self.starts)
+
+        def line_of(pc):
+            found = lines.get(pc)
+            return found if found is not None else gdb.find_pc_line(pc).line
+        try:
+            code = gdb.selected_inferior().architecture().disassemble(
+                function.entry, function.end - 1)
+        except gdb.error:
+            return addresses
+        skipped = needless([(i["addr"], i["length"], i["asm"]) for i in code],
+                           [pc for pc in addresses if pc != function.body],
+                           line_of)
+        return [pc for pc in addresses if pc not in skipped]
 
     def loop_within_line(self, low, high, line):
         """Whether every line start from low to high is of the line: a jump
