@@ -9,7 +9,7 @@ import model
 from instructions import Instructions
 from layout import Layout
 from literals import string_text
-from memory import Hidden, element_bytes
+from memory import Hidden, read_bytes
 from spans import Spans, span_label
 from values import AGGREGATES, POINTERS, Reader, is_char, read_local, \
     strip
@@ -29,7 +29,7 @@ class Watch(gdb.Breakpoint):
         self.noted = run.pending
         size = layout.end - layout.address
         # The bytes as last seen, to find a library's stores in.
-        self.last = bytearray(element_bytes(layout.address, size) or b"")
+        self.last = bytearray(read_bytes(layout.address, size) or b"")
         # Byte by byte, as memcheck has it now: a struct's fields apart.
         try:
             undefined = run.memory().undefined_bytes(layout.address, size)
@@ -54,7 +54,7 @@ class Watch(gdb.Breakpoint):
     def end(self):
         return self.layout.end
 
-    def seen(self, memory, first, end):
+    def note_bytes(self, memory, first, end):
         """Takes the bytes from first to end as they are now as seen."""
         first, end = max(first, self.address), min(end, self.end)
         try:
@@ -183,7 +183,7 @@ class Watches:
             if watch.is_valid():
                 watch.delete()
             self.hidden.show(watch.address)
-            self.run.watched.forget(watch.address, watch.end - watch.address)
+            self.run.watched.forget(watch.address)
             self.watches.remove(watch)
 
     def cell(self, watch, index):
@@ -209,8 +209,7 @@ class Watches:
         kind, at, address, size = self.instructions.accessing(reported)
         step = self.run.current_step()
         line = gdb.find_pc_line(at)
-        own = line.symtab is not None and \
-            line.symtab.filename == self.run.program.filename
+        own = self.own_line(line)
         seen_now = self.seen(reported, kind, address, size)
         if not own:
             self.by_library(reported, seen_now, step)
@@ -253,7 +252,7 @@ class Watches:
                 if size is not None:
                     first, end = max(first, address), min(end, address + size)
                 self.run.watched.stored(first, end)
-                watch.seen(self.run.memory(), first, end)
+                watch.note_bytes(self.run.memory(), first, end)
             before = self.earlier(watch, covered) if kind == "read" else []
             return [(i, "write") for i in before] + \
                 [(i, kind) for i in covered]
@@ -275,18 +274,18 @@ class Watches:
         operands did not tell of changed since they were last seen: a
         library's, valgrind stopping at the watch only some way past it.
         The whole array is read, and only in a library's code."""
-        if self.own_code():
+        if self.own_line(gdb.find_pc_line(gdb.newest_frame().pc())):
             return []
         layout = watch.layout
-        now = element_bytes(layout.address, layout.end - layout.address)
+        now = read_bytes(layout.address, layout.end - layout.address)
         changed = [i for i in layout.changed(bytes(watch.last), now)
                    if i not in but]
         if now is not None:
             watch.last[:] = now
         return changed
 
-    def own_code(self):
-        line = gdb.find_pc_line(gdb.newest_frame().pc())
+    def own_line(self, line):
+        """Whether a pc's line is of the program's own source."""
         return line.symtab is not None and \
             line.symtab.filename == self.run.program.filename
 
@@ -331,12 +330,13 @@ class Watches:
         if len(values) == 1:
             return values[0]
         if is_char(watch.element_type):
-            data = element_bytes(watch.layout.element_address(covered[0]),
+            data = read_bytes(watch.layout.element_address(covered[0]),
                                  len(covered))
             if data is not None and data.find(b"\0") == len(data) - 1 and \
                     not any("indeterminate" in v for v in values):
                 return model.text(string_text(data[:-1]))
         return model.array(values, None)
+
 
 def calling_pc(program):
     """Where the innermost of the program's own frames is: in a library's

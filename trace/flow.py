@@ -7,7 +7,8 @@ loop of its own (a jump back within it), whose runs are told apart by the
 order of the stops in it."""
 import re
 
-JUMP = re.compile(r"(j[a-z]+)\s+(\*)?(0x[0-9a-f]+)?")
+import x86
+
 # After these the next instruction is reached only by a jump, if at all.
 NO_FALL = re.compile(r"(jmp[q]?|ret[q]?|ud2|hlt)\b")
 
@@ -22,11 +23,11 @@ def needless(instructions, starts, line_of):
     for address, length, asm in instructions:
         text = asm.split("#")[0].strip()
         ending[address + length] = (address, text)
-        found = JUMP.match(text)
-        if found:
-            if found.group(2) or not found.group(3):
+        found = x86.jump(text)
+        if found is not None:
+            if found[1] is None:
                 return set()
-            jumps.append((address, int(found.group(3), 16)))
+            jumps.append((address, found[1]))
     looping = {line_of(source) for source, to in jumps
                if to <= source and line_of(to) == line_of(source)}
     out = set()

@@ -5,7 +5,7 @@ object; and the memory it named."""
 import gdb
 
 import x86
-from memory import element_bytes
+from memory import read_bytes
 
 
 def overlaps(address, size, watch):
@@ -55,7 +55,7 @@ class Instructions:
             _, _, address, size = hits["read"]
             first, end = max(address, watch.address), \
                 min(address + (size or 1), watch.end)
-            if load_next == (pc, watch) and element_bytes(
+            if load_next == (pc, watch) and read_bytes(
                     first, end - first) == bytes(
                     watch.last[first - watch.address:end - watch.address]):
                 return hits["read"]

@@ -41,7 +41,7 @@ class Watched:
             if low < high:
                 bits[low - start:high - start] = bytes(high - low)
 
-    def forget(self, address, size):
+    def forget(self, address):
         self.objects.pop(address, None)
 
     def covers(self, address, size):
@@ -245,11 +245,6 @@ def read_bytes(address, size):
         return bytes(inferior.read_memory(address, size))
     except (gdb.MemoryError, gdb.error):
         return None
-
-
-def element_bytes(address, size):
-    """An element's bytes as they are now, without their definedness."""
-    return read_bytes(address, size)
 
 
 class Hidden:

@@ -152,26 +152,13 @@ class Program:
         self.starts = sorted((pc, gdb.find_pc_line(pc).line)
                              for addresses in pcs.values()
                              for pc in addresses)
-        return {function: self.stops(function, addresses)
-                for function, addresses in pcs.items()}
-
-    def stops(self, function, addresses):
-        """The addresses but those where no row can begin, as flow.py
-        tells them from the function's instructions."""
         lines = dict(self.starts)
 
         def line_of(pc):
             found = lines.get(pc)
             return found if found is not None else gdb.find_pc_line(pc).line
-        try:
-            code = gdb.selected_inferior().architecture().disassemble(
-                function.entry, function.end - 1)
-        except gdb.error:
-            return addresses
-        skipped = needless([(i["addr"], i["length"], i["asm"]) for i in code],
-                           [pc for pc in addresses if pc != function.body],
-                           line_of)
-        return [pc for pc in addresses if pc not in skipped]
+        return {function: stops(function, addresses, line_of)
+                for function, addresses in pcs.items()}
 
     def loop_within_line(self, low, high, line):
         """Whether every line start from low to high is of the line: a jump
@@ -183,6 +170,20 @@ class Program:
         last = bisect.bisect_right(self.starts, (high, float("inf")))
         return all(start_line == line
                    for _, start_line in self.starts[first:last])
+
+
+def stops(function, addresses, line_of):
+    """A function's addresses but those where no row can begin, as flow.py
+    tells them from its instructions."""
+    try:
+        code = gdb.selected_inferior().architecture().disassemble(
+            function.entry, function.end - 1)
+    except gdb.error:
+        return addresses
+    skipped = needless([(i["addr"], i["length"], i["asm"]) for i in code],
+                       [pc for pc in addresses if pc != function.body],
+                       line_of)
+    return [pc for pc in addresses if pc not in skipped]
 
 
 def source_info():

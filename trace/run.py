@@ -9,7 +9,8 @@ from callers import note_callers
 from calls import Call, Finish
 from heap import Heap
 from memory import Held, Memory, Watched
-from objects import Naming, live_objects
+from names import Naming
+from objects import live_objects
 from values import POINTERS, Reader, read_local, strip
 
 

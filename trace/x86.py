@@ -21,6 +21,8 @@ ONLY_WRITTEN = ("pop", "set", "fst", "fist", "movnt")
 # runs (the direction flag is clear in compiled code).
 STRING = re.compile(r"(?:rep[a-z]*\s+)?(movs|stos|lods|cmps|scas)([bwlq]?)"
                     r"\s+.*%[ed]s:\(%[re][sd]i\)")
+# A jump, direct to an address or indirect ("*%rax").
+JUMP = re.compile(r"(j[a-z]+)\s+(\*)?(0x[0-9a-f]+)?")
 
 
 def register_size(name):
@@ -80,12 +82,23 @@ def memory_roles(mnemonic, before_another, after_another):
     return True, True  # add, or, xchg, inc, neg...: read, then written
 
 
+def jump(asm):
+    """A jump's mnemonic and where it goes, the target None for an
+    indirect jump (a switch's table); None for another instruction."""
+    found = JUMP.match(asm.split("#")[0].strip())
+    if found is None:
+        return None
+    indirect = found.group(2) or not found.group(3)
+    return found.group(1), None if indirect else int(found.group(3), 16)
+
+
 def jump_target(asm):
     """Where an unconditional direct jump goes, or None for another
     instruction: valgrind may stop at a jump for the load at its target,
     both run as one piece of its translation."""
-    found = re.match(r"jmp[q]?\s+(0x[0-9a-f]+)\b", asm.split("#")[0].strip())
-    return int(found.group(1), 16) if found else None
+    found = jump(asm)
+    return found[1] if found is not None and found[0] in ("jmp", "jmpq") \
+        else None
 
 
 def repeated(asm):
