@@ -33,6 +33,9 @@ class Call:
         self.returned = False
         self.finish = None
         self.places = {}  # a local's column -> (address, type), once read
+        # (the run's line stop, its pc, the locals' (address, size) that
+        # memcheck held defined) at the frame's last row.
+        self.defined = None
 
 
 class Finish(gdb.FinishBreakpoint):

@@ -88,6 +88,7 @@ class Memory:
         self.blocks = {}
         self.vbits = {}
         self.known = []  # (first, end) that check_memory found defined
+        self.given = {}  # address -> the bytes of a local, as gdb read it
 
     def block(self, n):
         """The bytes of block n, or None where they cannot be read."""
@@ -127,15 +128,48 @@ class Memory:
             self.vbits[n] = get_vbits(n * self.BLOCK, self.BLOCK)
         return self.vbits[n]
 
+    def know(self, spans):
+        """Takes (address, size) spans as defined, as carried from the last
+        look."""
+        self.known.extend((a, a + s) for a, s in spans)
+
+    def is_known(self, address, size):
+        """Whether the bytes are known to be defined without asking."""
+        return any(first <= address and address + size <= end
+                   for first, end in self.known)
+
+    def survey(self, spans):
+        """Asks memcheck of the bytes of (address, size) spans, watched
+        ones left out, from the lowest: one check_memory up to the first
+        byte not defined, and another from the next span after it, as the
+        padding between a frame's locals never is defined; a span that
+        is not is asked of again as it is read."""
+        spans = sorted((a, s) for a, s in spans
+                       if s and not self.watched.covers(a, s) and
+                       not self.is_known(a, s))
+        if not spans:
+            return
+        at, end = spans[0][0], max(a + s for a, s in spans)
+        if end - at > CHECKED:
+            return  # each asked of as it is read
+        while True:
+            stop = self.first_undefined(at, end - at)
+            self.known.append((at, end if stop is None else stop))
+            if stop is None:
+                return
+            after = [a for a, _ in spans if a > stop]
+            if not after:
+                return
+            at = after[0]
+
     def defined(self, address, size):
         """Whether all the bytes are defined: for watched bytes as kept
         here, for others by one check_memory from the first of them over
         CHECKED bytes, which answers for the locals beside it too."""
         if self.watched.covers(address, size):
             return not any(self.watched.undefined(address, size))
-        for first, end in self.known:
-            if first <= address and address + size <= end:
-                return True
+        if self.is_known(address, size):
+            return True
         asked = max(size, CHECKED)
         stop = self.first_undefined(address, asked)
         end = address + asked if stop is None else stop
@@ -150,8 +184,16 @@ class Memory:
             yield n, max(address - n * self.BLOCK, 0), \
                 min(address + size - n * self.BLOCK, self.BLOCK)
 
+    def give(self, address, data):
+        """The bytes of a local as gdb has them already: asked of valgrind
+        again only with others around them."""
+        self.given[address] = data
+
     def bytes_at(self, address, size):
         """The bytes alone."""
+        given = self.given.get(address)
+        if given is not None and len(given) == size:
+            return given
         out = b""
         for n, low, high in self.pieces(address, size):
             block = self.block(n)

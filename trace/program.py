@@ -8,6 +8,7 @@ import gdb
 
 from debuginfo import optimised, short_name, statement_addresses
 from flow import needless
+from stores import written
 
 
 class Refused(Exception):
@@ -27,6 +28,8 @@ class Function:
             self.name = "lambda@%d" % gdb.find_pc_line(entry).line
         self.body = entry
         self.cols = []
+        # What the run from each stop may store into (stores.py).
+        self.written = {}
 
     def find_body(self, table):
         """Where the body starts, past the prologue that sets up the frame
@@ -174,16 +177,20 @@ class Program:
 
 def stops(function, addresses, line_of):
     """A function's addresses but those where no row can begin, as flow.py
-    tells them from its instructions."""
+    tells them from its instructions; what the run from each may store
+    into noted in the function."""
     try:
         code = gdb.selected_inferior().architecture().disassemble(
             function.entry, function.end - 1)
     except gdb.error:
         return addresses
-    skipped = needless([(i["addr"], i["length"], i["asm"]) for i in code],
+    instructions = [(i["addr"], i["length"], i["asm"]) for i in code]
+    skipped = needless(instructions,
                        [pc for pc in addresses if pc != function.body],
                        line_of)
-    return [pc for pc in addresses if pc not in skipped]
+    kept = [pc for pc in addresses if pc not in skipped]
+    function.written = written(instructions, kept)
+    return kept
 
 
 def source_info():

@@ -11,7 +11,7 @@ from heap import Heap
 from memory import Held, Memory, Watched
 from names import Naming
 from objects import live_objects
-from values import POINTERS, Reader, read_local, strip
+from values import POINTERS, Reader, integer_bytes, read_local, strip
 
 
 class Run:
@@ -42,6 +42,7 @@ class Run:
         self.look = None  # this stop's memory, and its reader
         self.names = None  # the stack's, as it is
         self.caught = None  # the call whose return is caught
+        self.line_stops = 0
         self.moved()
 
     # -- one look at the stopped program
@@ -88,9 +89,10 @@ class Run:
         finally:
             self.stack = saved
 
-    def snapshots(self, call, views):
+    def snapshots(self, call, views, stop=None):
         """The values of a frame's locals as each view (line, pc, after)
-        sees them, from one read of the frame: "-" for a local not declared
+        sees them, at a line stop at pc stop of the innermost frame or
+        for a caller (None): "-" for a local not declared
         by the line that started at pc (counting the line's own
         declarations only after it ran) or whose block that pc is not in."""
         reader = self.reader()
@@ -99,6 +101,10 @@ class Run:
             sym, block = col["sym"], col["block"]
             if any(visible(sym, block, *view) for view in views):
                 places[col["name"]] = read_local(call.frame, sym, block)
+        memory = self.memory()
+        if stop is not None:
+            memory.know(self.carried(call))
+        spans = prepare(memory, places.values())
         shown = {}
         for name, value in places.items():
             if value is None:
@@ -109,10 +115,31 @@ class Run:
             except (gdb.error, gdb.MemoryError):
                 # A reference not bound yet points nowhere readable.
                 shown[name] = model.indeterminate()
+        if stop is not None:
+            call.defined = (self.line_stops, stop,
+                            [span for span in spans if memory.is_known(*span)])
         return [[shown[col["name"]]
                  if visible(col["sym"], col["block"], *view)
                  else model.absent()
                  for col in call.function.cols] for view in views]
+
+    def carried(self, call):
+        """The locals' bytes that memcheck held defined at the frame's last
+        row, when that was the line stop just before this one and nothing
+        run since can have stored into them: the code from that stop on
+        stores only into the frame's other places (stores.py), and no other
+        thread runs."""
+        last = call.defined
+        if last is None or last[0] != self.line_stops - 1 or \
+                any(o["kind"] == "thread" for o in self.others):
+            return []
+        places = call.function.written.get(last[1])
+        if places is None:
+            return []
+        base = int(call.frame.read_register("rbp"))
+        hit = [(base + offset, size) for offset, size in places]
+        return [(a, s) for a, s in last[2]
+                if not any(a < h + n and h < a + s for h, n in hit)]
 
     def globals_now(self):
         values = []
@@ -321,6 +348,7 @@ class Run:
         self.reconcile()
         if not self.stack:
             return  # before main or after it
+        self.line_stops += 1
         note_callers(self)
         call = self.stack[-1]
         frame = gdb.newest_frame()
@@ -338,7 +366,7 @@ class Run:
         views = [(line, pc, False)]
         if current is not None:
             views.append((current["line"], current["pc"], True))
-        snapshots = self.snapshots(call, views)
+        snapshots = self.snapshots(call, views, pc)
         globals_now = self.globals_now() if self.program.globals else []
         # Last, once every pointer read has typed the blocks it names.
         heap_now = self.heap.values(
@@ -382,6 +410,26 @@ class Run:
         # Kept for a last row, whose frame goes before it can be read
         # again: what the row before it freed is gone by then.
         call.heap_snapshot = [e for e in heap_now if len(e) == 2]
+
+
+def prepare(memory, values):
+    """Gives memory the bytes of the locals' integers, which gdb read as
+    the program stopped, and asks memcheck of the locals' bytes that it
+    does not know yet; their (address, size)."""
+    spans = []
+    for value in values:
+        try:
+            if value is None or value.address is None:
+                continue
+            address = int(value.address)
+            spans.append((address, strip(value.type).sizeof))
+            data = integer_bytes(value)
+        except gdb.error:
+            continue  # unreadable, as the reader will say
+        if data is not None:
+            memory.give(address, data)
+    memory.survey(spans)
+    return spans
 
 
 def visible(sym, block, line, pc, after):

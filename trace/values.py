@@ -43,6 +43,19 @@ def read_local(frame, sym, block):
         return None
 
 
+def integer_bytes(value):
+    """The bytes of an integer or a pointer from its value, or None: for
+    a local, from gdb's own copy of the stack, read as the program
+    stopped."""
+    t = strip(value.type)
+    if t.code not in (gdb.TYPE_CODE_INT, gdb.TYPE_CODE_ENUM,
+                      gdb.TYPE_CODE_BOOL, gdb.TYPE_CODE_CHAR,
+                      gdb.TYPE_CODE_PTR):
+        return None
+    return (int(value) & ((1 << 8 * t.sizeof) - 1)).to_bytes(
+        t.sizeof, "little")
+
+
 def value_bytes(value):
     """The bytes of a value that may live in a register."""
     t = strip(value.type)
@@ -50,10 +63,9 @@ def value_bytes(value):
         return read_bytes(int(value.address), t.sizeof)
     if t.code == gdb.TYPE_CODE_FLT and t.sizeof in (4, 8):
         return struct.pack("<f" if t.sizeof == 4 else "<d", float(value))
-    if t.code in (gdb.TYPE_CODE_INT, gdb.TYPE_CODE_ENUM, gdb.TYPE_CODE_BOOL,
-                  gdb.TYPE_CODE_CHAR, gdb.TYPE_CODE_PTR):
-        return (int(value) & ((1 << 8 * t.sizeof) - 1)).to_bytes(
-            t.sizeof, "little")
+    data = integer_bytes(value)
+    if data is not None:
+        return data
     if t.code not in (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION,
                       gdb.TYPE_CODE_ARRAY):
         return None

@@ -1,0 +1,94 @@
+"""Which of a frame's bytes the run from one stop to the next may store
+into: for each stop of a function, the places below the frame pointer that
+the code it runs until the next stop writes, or None when that code may
+write elsewhere or move the stack (a call, a store through a pointer, a
+string instruction, a jump whose target is unknown).  A local that none of
+them covers keeps its definedness from one stop to the next, so memcheck
+is asked only of the others.  Nothing here needs gdb."""
+import re
+
+import x86
+
+# What may store, move the stack or jump without an operand that says
+# where: calls, returns, the stack's own instructions, system calls,
+# prefixes, and what a client request of valgrind's ends with.
+ANYWHERE = re.compile(r"(?:call|ret|push|pop|leave|enter|syscall|sysenter"
+                      r"|int3?|hlt|ud2|loop[a-z]*|xbegin|lock|rep[a-z]*|bnd"
+                      r"|notrack|f?xsave[a-z0-9]*|f?xrstor[a-z0-9]*)[lwq]?\b"
+                      r"|xchg\s+%rbx,%rbx")
+FRAME = ("%rbp", "%ebp", "%bp", "%bpl")
+STACK = ("%rsp", "%esp", "%sp", "%spl")
+# An operand that is an address alone, maybe behind a segment: memory
+# whose place is no frame's.
+ABSOLUTE = re.compile(r"(?:%[a-z]s:)?-?(?:0x[0-9a-f]+|[0-9]+)")
+
+
+def stores(text):
+    """(offset, size) of the frame pointer's places that an instruction
+    writes: () for one that writes no memory; None for one that may write
+    elsewhere, or move the frame or the stack pointer."""
+    if ANYWHERE.match(text) or x86.STRING.match(text):
+        return None
+    mnemonic, _, operands = text.partition(" ")
+    found = x86.OPERAND.search(operands)
+    outside = operands if found is None else \
+        operands[:found.start()] + operands[found.end():]
+    # lea computes an address and nop and prefetch touch nothing.
+    if mnemonic.startswith(("lea", "nop", "prefetch")):
+        found = None
+    registers = re.findall(r"%[a-z0-9]+", outside)
+    if any(r in FRAME or r in STACK for r in registers):
+        return None
+    last = outside.split(",")[-1].strip()
+    if ABSOLUTE.fullmatch(last):
+        return None  # a store to an address, or a jump's kind unknown
+    if found is None:
+        return ()
+    _, writes = x86.memory_roles(mnemonic, "," in operands[found.end():],
+                                 "," in operands[:found.start()])
+    if not writes:
+        return ()
+    displacement, base, index, _ = found.groups()
+    size = x86.operand_size(mnemonic, [r[1:] for r in registers])
+    if base != "%rbp" or index or size is None:
+        return None
+    return ((int(displacement or "0", 0), size),)
+
+
+def written(instructions, stops):
+    """{stop: frozenset of (offset from the frame pointer, size), or None}
+    for the stops of one function.  instructions: [(address, length, asm)]
+    of the function, in order; stops: the addresses where it stops."""
+    index = {address: i for i, (address, _, _) in enumerate(instructions)}
+    stops = set(stops)
+    out = {}
+    for stop in stops:
+        out[stop] = reached(instructions, index, stops, stop)
+    return out
+
+
+def reached(instructions, index, stops, stop):
+    places, seen, todo = set(), set(), [stop]
+    while todo:
+        address = todo.pop()
+        if address in seen or address != stop and address in stops:
+            continue
+        seen.add(address)
+        if address not in index:
+            return None  # out of the function, or into an instruction
+        _, length, asm = instructions[index[address]]
+        text = asm.split("#")[0].strip()
+        found = x86.jump(text)
+        if found is not None:
+            if found[1] is None:
+                return None
+            todo.append(found[1])
+            if found[0] not in ("jmp", "jmpq"):
+                todo.append(address + length)
+            continue
+        written_here = stores(text)
+        if written_here is None:
+            return None
+        places.update(written_here)
+        todo.append(address + length)
+    return frozenset(places)
