@@ -9,6 +9,10 @@ def note_callers(run):
     row, call = run.last_row, run.last_call
     if not run.pictures or row is None or "callers" in row:
         return
+    kept = run.kept_callers(call)
+    if kept is not None:
+        row["callers"] = kept
+        return
     chain = []
     while call.parent is not None:
         call = call.parent

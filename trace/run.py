@@ -123,22 +123,34 @@ class Run:
                  else model.absent()
                  for col in call.function.cols] for view in views]
 
-    def carried(self, call):
-        """The locals' bytes that memcheck held defined at the frame's last
-        row, when that was the line stop just before this one and nothing
-        run since can have stored into them: the code from that stop on
-        stores only into the frame's other places (stores.py), and no other
-        thread runs."""
+    def unchanged_since(self, call):
+        """Whether the code run since the call's last row began, at the
+        line stop just before this one, stores into nothing but the call's
+        own frame, with no other thread running: the places it may store
+        into (stores.py), or None."""
         last = call.defined
         if last is None or last[0] != self.line_stops - 1 or \
                 any(o["kind"] == "thread" for o in self.others):
-            return []
-        places = call.function.written.get(last[1])
+            return None
+        return call.function.written.get(last[1])
+
+    def kept_callers(self, call):
+        """The callers as the call's row before the last had them, when
+        the last row can have changed none of them (it neither called,
+        returned nor stored outside its frame); or None."""
+        if len(call.rows) < 2 or self.unchanged_since(call) is None:
+            return None
+        return call.rows[-2].get("callers")
+
+    def carried(self, call):
+        """The locals' bytes that memcheck held defined as the frame's last
+        row began, when nothing run since can have stored into them."""
+        places = self.unchanged_since(call)
         if places is None:
             return []
         base = int(call.frame.read_register("rbp"))
         hit = [(base + offset, size) for offset, size in places]
-        return [(a, s) for a, s in last[2]
+        return [(a, s) for a, s in call.defined[2]
                 if not any(a < h + n and h < a + s for h, n in hit)]
 
     def globals_now(self):
