@@ -2,6 +2,8 @@
 ended, the frames under it drawn as they are."""
 import gdb
 
+from unchanged import unchanged_since
+
 
 def note_callers(run):
     """Notes in the last row its callers, outermost first, each as [call,
@@ -9,10 +11,13 @@ def note_callers(run):
     row, call = run.last_row, run.last_call
     if not run.pictures or row is None or "callers" in row:
         return
-    kept = run.kept_callers(call)
-    if kept is not None:
-        row["callers"] = kept
-        return
+    # A row that neither called, returned nor stored outside its frame
+    # can have changed none of them.
+    if len(call.rows) > 1 and unchanged_since(run, call) is not None:
+        kept = call.rows[-2].get("callers")
+        if kept is not None:
+            row["callers"] = kept
+            return
     chain = []
     while call.parent is not None:
         call = call.parent

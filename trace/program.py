@@ -208,3 +208,15 @@ def source_info():
     found = [re.search(r"^%s (.*?)\.?$" % label, out, re.M)
              for label in ("Source language is", "Compilation directory is")]
     return tuple(f.group(1) if f else None for f in found)
+
+
+def visible(sym, block, line, pc, after):
+    """Whether a local is in scope at a view (line, pc, after) of a frame:
+    declared by a line before, or by this one once it ran, in a block that
+    holds pc."""
+    # A local with no place at all in an unoptimised build is one whose
+    # block has no code, as one that a goto jumps past: never in scope.
+    if sym.addr_class == gdb.SYMBOL_LOC_OPTIMIZED_OUT:
+        return False
+    return block.start <= pc < block.end and \
+        (sym.is_argument or sym.line < line or sym.line == line and after)

@@ -11,7 +11,9 @@ from heap import Heap
 from memory import Held, Memory, Watched
 from names import Naming
 from objects import live_objects
-from values import POINTERS, Reader, integer_bytes, read_local, strip
+from program import visible
+from unchanged import carried, prepare
+from values import POINTERS, Reader, read_local, strip
 
 
 class Run:
@@ -103,7 +105,7 @@ class Run:
                 places[col["name"]] = read_local(call.frame, sym, block)
         memory = self.memory()
         if stop is not None:
-            memory.know(self.carried(call))
+            memory.know(carried(self, call))
         spans = prepare(memory, places.values())
         shown = {}
         for name, value in places.items():
@@ -122,36 +124,6 @@ class Run:
                  if visible(col["sym"], col["block"], *view)
                  else model.absent()
                  for col in call.function.cols] for view in views]
-
-    def unchanged_since(self, call):
-        """Whether the code run since the call's last row began, at the
-        line stop just before this one, stores into nothing but the call's
-        own frame, with no other thread running: the places it may store
-        into (stores.py), or None."""
-        last = call.defined
-        if last is None or last[0] != self.line_stops - 1 or \
-                any(o["kind"] == "thread" for o in self.others):
-            return None
-        return call.function.written.get(last[1])
-
-    def kept_callers(self, call):
-        """The callers as the call's row before the last had them, when
-        the last row can have changed none of them (it neither called,
-        returned nor stored outside its frame); or None."""
-        if len(call.rows) < 2 or self.unchanged_since(call) is None:
-            return None
-        return call.rows[-2].get("callers")
-
-    def carried(self, call):
-        """The locals' bytes that memcheck held defined as the frame's last
-        row began, when nothing run since can have stored into them."""
-        places = self.unchanged_since(call)
-        if places is None:
-            return []
-        base = int(call.frame.read_register("rbp"))
-        hit = [(base + offset, size) for offset, size in places]
-        return [(a, s) for a, s in call.defined[2]
-                if not any(a < h + n and h < a + s for h, n in hit)]
 
     def globals_now(self):
         values = []
@@ -422,32 +394,3 @@ class Run:
         # Kept for a last row, whose frame goes before it can be read
         # again: what the row before it freed is gone by then.
         call.heap_snapshot = [e for e in heap_now if len(e) == 2]
-
-
-def prepare(memory, values):
-    """Gives memory the bytes of the locals' integers, which gdb read as
-    the program stopped, and asks memcheck of the locals' bytes that it
-    does not know yet; their (address, size)."""
-    spans = []
-    for value in values:
-        try:
-            if value is None or value.address is None:
-                continue
-            address = int(value.address)
-            spans.append((address, strip(value.type).sizeof))
-            data = integer_bytes(value)
-        except gdb.error:
-            continue  # unreadable, as the reader will say
-        if data is not None:
-            memory.give(address, data)
-    memory.survey(spans)
-    return spans
-
-
-def visible(sym, block, line, pc, after):
-    # A local with no place at all in an unoptimised build is one whose
-    # block has no code, as one that a goto jumps past: never in scope.
-    if sym.addr_class == gdb.SYMBOL_LOC_OPTIMIZED_OUT:
-        return False
-    return block.start <= pc < block.end and \
-        (sym.is_argument or sym.line < line or sym.line == line and after)
