@@ -9,7 +9,7 @@ import model
 from instructions import Instructions
 from layout import Layout
 from literals import string_text
-from memory import Hidden, read_bytes
+from memory import HIDDEN, read_bytes
 from spans import Spans, span_label
 from values import AGGREGATES, POINTERS, Reader, is_char, read_local, \
     strip
@@ -95,6 +95,9 @@ class Watches:
         self.watches = []
         self.unwatched = []  # [name, why]
         self.accesses = []
+        # The pc of each store of the program's own that a watch saw land
+        # in an array of a frame: the line stops before it, and the call.
+        self.landed = {}
         # The pc of a load that valgrind stopped on before it ran: the
         # breakpoint there, already reported, is reported again after it.
         self.reported_before = None
@@ -103,8 +106,7 @@ class Watches:
         # The run of a repeated string instruction the last stops were:
         # (step, pc), its accesses.
         self.repeating = (None, {})
-        self.hidden = Hidden()
-        gdb.events.stop.connect(self.hidden.lift)
+        self.hidden = HIDDEN
 
     def cover(self):
         """The program is about to run: watched memory hidden from gdb."""
@@ -207,6 +209,10 @@ class Watches:
         """A watch stopped the program: logs every element of its array
         that the instruction read or wrote."""
         kind, at, address, size = self.instructions.accessing(reported)
+        if kind == "write" and size is not None and \
+                reported.address <= address and \
+                address + size <= reported.end:
+            self.landed[at] = (self.run.line_stops, reported.call)
         step = self.run.current_step()
         line = gdb.find_pc_line(at)
         own = self.own_line(line)

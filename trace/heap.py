@@ -7,6 +7,7 @@ import re
 import gdb
 
 import model
+from memory import read_bytes
 from values import STRING_MAX, strip
 
 # What each allocating function is called in the disassembly, and how its
@@ -130,10 +131,8 @@ class Heap:
 
     @staticmethod
     def string_size(address, limit):
-        try:
-            data = bytes(gdb.selected_inferior().read_memory(
-                address, STRING_MAX))
-        except gdb.MemoryError:
+        data = read_bytes(address, STRING_MAX)
+        if data is None:
             return None
         end = data.find(b"\0")
         end = len(data) if end < 0 else end

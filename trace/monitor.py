@@ -1,6 +1,7 @@
 """memcheck's answers to the monitor commands the recorder sends it, read
-from their text: where check_memory found the first byte not defined, and
-get_vbits's V bits.  Nothing here needs gdb."""
+from their text: where check_memory found the first byte not defined,
+get_vbits's V bits, and the bytes of a raw read.  Nothing here needs
+gdb."""
 import re
 
 
@@ -21,3 +22,13 @@ def vbits(out, size):
     addressable, left out."""
     digits = re.sub(r"[^0-9a-f_]", "", out.split("Address")[0])
     return [digits[i:i + 2] for i in range(0, 2 * size, 2)]
+
+
+def packet_bytes(out):
+    """The bytes of the answer to a memory read sent as a raw packet
+    ("maint packet m..."), or None for an error ("E01") or an answer that
+    is not all hex digits."""
+    found = re.search(r'received: "([0-9a-f]*)"', out)
+    if found is None or len(found.group(1)) % 2:
+        return None
+    return bytes.fromhex(found.group(1))

@@ -1,11 +1,15 @@
 """Which of a frame's bytes the run from one stop to the next may store
 into: for each stop of a function, the places below the frame pointer that
-the code it runs until the next stop writes, or None when that code may
-write elsewhere or move the stack (a call, a store through a pointer, a
-string instruction, a jump whose target is unknown).  A local that none of
-them covers keeps its definedness from one stop to the next, so memcheck
-is asked only of the others.  Nothing here needs gdb."""
+the code it runs until the next stop writes, and the stores into the frame
+at an offset an index picks, or None when that code may write elsewhere or
+move the stack (a call, a store through a pointer, a string instruction, a
+jump whose target is unknown).  A local that none of them covers keeps its
+definedness from one stop to the next, so memcheck is asked only of the
+others; a store through an index counts as one into the frame only where a
+watch saw it land in an array, which it can tell only of code that runs
+each store once.  Nothing here needs gdb."""
 import re
+from collections import namedtuple
 
 import x86
 
@@ -22,11 +26,16 @@ STACK = ("%rsp", "%esp", "%sp", "%spl")
 # whose place is no frame's.
 ABSOLUTE = re.compile(r"(?:%[a-z]s:)?-?(?:0x[0-9a-f]+|[0-9]+)")
 
+# places: (offset from the frame pointer, size); indexed: the addresses of
+# the stores through an index off the frame pointer.
+Stores = namedtuple("Stores", "places indexed")
+
 
 def stores(text):
     """(offset, size) of the frame pointer's places that an instruction
-    writes: () for one that writes no memory; None for one that may write
-    elsewhere, or move the frame or the stack pointer."""
+    writes, offset None for a place its index picks: () for one that
+    writes no memory; None for one that may write elsewhere, or move the
+    frame or the stack pointer."""
     if ANYWHERE.match(text) or x86.STRING.match(text):
         return None
     mnemonic, _, operands = text.partition(" ")
@@ -50,15 +59,15 @@ def stores(text):
         return ()
     displacement, base, index, _ = found.groups()
     size = x86.operand_size(mnemonic, [r[1:] for r in registers])
-    if base != "%rbp" or index or size is None:
+    if base != "%rbp" or size is None:
         return None
-    return ((int(displacement or "0", 0), size),)
+    return ((None if index else int(displacement or "0", 0), size),)
 
 
 def written(instructions, stops):
-    """{stop: frozenset of (offset from the frame pointer, size), or None}
-    for the stops of one function.  instructions: [(address, length, asm)]
-    of the function, in order; stops: the addresses where it stops."""
+    """{stop: Stores, or None} for the stops of one function.
+    instructions: [(address, length, asm)] of the function, in order;
+    stops: the addresses where it stops."""
     index = {address: i for i, (address, _, _) in enumerate(instructions)}
     stops = set(stops)
     out = {}
@@ -68,7 +77,8 @@ def written(instructions, stops):
 
 
 def reached(instructions, index, stops, stop):
-    places, seen, todo = set(), set(), [stop]
+    places, indexed, seen, todo = set(), set(), set(), [stop]
+    looped = False  # a jump back that is no stop: code that may run twice
     while todo:
         address = todo.pop()
         if address in seen or address != stop and address in stops:
@@ -82,6 +92,7 @@ def reached(instructions, index, stops, stop):
         if found is not None:
             if found[1] is None:
                 return None
+            looped |= found[1] <= address and found[1] not in stops
             todo.append(found[1])
             if found[0] not in ("jmp", "jmpq"):
                 todo.append(address + length)
@@ -89,6 +100,12 @@ def reached(instructions, index, stops, stop):
         written_here = stores(text)
         if written_here is None:
             return None
-        places.update(written_here)
+        for offset, size in written_here:
+            if offset is None:
+                indexed.add(address)
+            else:
+                places.add((offset, size))
         todo.append(address + length)
-    return frozenset(places)
+    if indexed and looped:
+        return None
+    return Stores(frozenset(places), frozenset(indexed))

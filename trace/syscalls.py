@@ -5,6 +5,7 @@ and the signals it sent its parent."""
 import gdb
 
 import model
+from memory import HIDDEN, read_bytes
 
 # Caught at the C library's functions, on entry and where they return:
 # valgrind's gdbserver forgets breakpoints in a forked child, but would
@@ -43,11 +44,12 @@ def parent_of(pid):
 
 def memory(address, size):
     """size bytes at address, read a piece at a time."""
-    inferior = gdb.selected_inferior()
     data = b""
     while len(data) < size:
-        data += bytes(inferior.read_memory(
-            address + len(data), min(PIECE, size - len(data))))
+        piece = read_bytes(address + len(data), min(PIECE, size - len(data)))
+        if piece is None:
+            raise gdb.MemoryError("cannot read 0x%x" % (address + len(data)))
+        data += piece
     return data
 
 
@@ -166,6 +168,7 @@ class Syscalls:
             child["end"] = {"signal": model.signal_name(status & 0x7f)}
 
     def exec_started(self, path):
+        HIDDEN.lift()  # gdb reads the path, which may be watched
         try:
             name = gdb.Value(path).cast(gdb.lookup_type("char").pointer()) \
                 .string("latin-1", length=-1)

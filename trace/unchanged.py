@@ -11,13 +11,18 @@ from values import integer_bytes, strip
 def unchanged_since(run, call):
     """The places the code run since the call's last row began may store
     into, when that row began at the line stop just before this one and
-    that code stores into nothing but the call's own frame, with no other
-    thread running; else None."""
+    that code stores into nothing but the call's own frame, each store
+    through an index seen by a watch to land in one of its arrays, with no
+    other thread running; else None."""
     last = call.defined
     if last is None or last[0] != run.line_stops - 1 or \
             any(o["kind"] == "thread" for o in run.others):
         return None
-    return call.function.written.get(last[1])
+    found = call.function.written.get(last[1])
+    if found is None or any(run.watches.landed.get(pc) != (last[0], call)
+                            for pc in found.indexed):
+        return None
+    return found.places
 
 
 def carried(run, call):

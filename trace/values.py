@@ -8,7 +8,7 @@ import gdb
 import model
 from debuginfo import short_name
 from literals import char_text, float_text, signed, string_text
-from memory import Held, read_bytes
+from memory import HIDDEN, Held, read_bytes
 
 # An array shows this many elements at most, a string this many bytes.
 ARRAY_SHOWN = 100
@@ -187,6 +187,7 @@ class Reader:
             printer = gdb.default_visualizer(value)
             if printer is None:
                 return None
+            HIDDEN.lift()  # the printer reads through gdb
             hint = printer.display_hint() \
                 if hasattr(printer, "display_hint") else None
             if hint == "string" or not hasattr(printer, "children"):

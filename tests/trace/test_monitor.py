@@ -1,4 +1,5 @@
-"""memcheck's answers to check_memory and get_vbits, as it gives them."""
+"""memcheck's answers to check_memory and get_vbits, and valgrind's to a
+raw memory read, as they come."""
 import os
 import sys
 import unittest
@@ -46,6 +47,24 @@ class GetVbits(unittest.TestCase):
         for out, size, want in cases:
             with self.subTest(out=out):
                 self.assertEqual(monitor.vbits(out, size), want)
+
+
+class RawRead(unittest.TestCase):
+    def test_packet_bytes(self):
+        cases = [
+            ('sending: m1ffeff6790,4\nreceived: "2a000000"\n',
+             b"\x2a\0\0\0"),
+            ('sending: m1ffeff6790,2\nreceived: "ff01"\n', b"\xff\x01"),
+            # an error, an empty answer, half a byte, no hex: no bytes
+            ('sending: m8,4\nreceived: "E01"\n', None),
+            ('sending: m8,4\nreceived: ""\n', b""),
+            ('sending: m8,4\nreceived: "2a0"\n', None),
+            ('sending: m8,4\nreceived: "OK"\n', None),
+            ("Remote connection closed\n", None),
+        ]
+        for out, want in cases:
+            with self.subTest(out=out):
+                self.assertEqual(monitor.packet_bytes(out), want)
 
 
 if __name__ == "__main__":

@@ -7,7 +7,11 @@ import unittest
 sys.dont_write_bytecode = True  # leave no cache in trace/
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "trace"))
-from stores import stores, written  # noqa: E402
+from stores import Stores as Found, stores, written  # noqa: E402
+
+
+def found(*places, indexed=()):
+    return Found(frozenset(places), frozenset(indexed))
 
 
 def function(*texts):
@@ -36,11 +40,14 @@ class Stores(unittest.TestCase):
             ("lea    -0x20(%rbp),%rax", ()),
             ("mov    %fs:0x28,%rax", ()),
             ("imul   $0x3,-0x4(%rbp),%eax", ()),
-            # Anywhere: through a pointer, an index, an address alone, a
-            # size unsaid, the stack or the frame pointer moved, calls,
-            # string instructions, client requests.
+            # Into the frame where an index says: an array's element.
+            ("mov    %eax,-0x20(%rbp,%rdx,4)", ((None, 4),)),
+            ("movb   $0x0,-0x10(%rbp,%rax,1)", ((None, 1),)),
+            # Anywhere: through a pointer, with an index or not, an
+            # address alone, a size unsaid, the stack or the frame pointer
+            # moved, calls, string instructions, client requests.
             ("mov    %edx,(%rax)", None),
-            ("mov    %eax,-0x20(%rbp,%rdx,4)", None),
+            ("mov    %edx,(%rax,%rdx,4)", None),
             ("mov    %eax,0x2ee6(%rip)", None),
             ("mov    %eax,0x601040", None),
             ("fstpt  -0x10(%rbp)", None),
@@ -82,11 +89,11 @@ class Written(unittest.TestCase):
         got = written(code, [0x10, 0x30, 0x50, 0x60, 0xa0])
         self.assertEqual(got, {
             # i = 0, then the jump to the step, itself a stop.
-            0x10: {(-0x4, 4)},
-            0x30: {(-0x8, 4)},
-            0x50: {(-0x8, 4)},
+            0x10: found((-0x4, 4)),
+            0x30: found((-0x8, 4)),
+            0x50: found((-0x8, 4)),
             # The step, the test and its jump back, or on to the end.
-            0x60: {(-0x4, 4)},
+            0x60: found((-0x4, 4)),
             0xa0: None,
         })
 
@@ -98,7 +105,7 @@ class Written(unittest.TestCase):
             "mov    %eax,(%rdx)",
             "ret")
         self.assertEqual(written(code, [0x10, 0x30]),
-                         {0x10: {(-0x4, 4), (-0x8, 4)}, 0x30: None})
+                         {0x10: found((-0x4, 4), (-0x8, 4)), 0x30: None})
 
     def test_both_ways_of_a_branch(self):
         # if (x) y = 1; else z = 2;, all on one stop's line.
@@ -110,7 +117,39 @@ class Written(unittest.TestCase):
             "movl   $0x2,-0xc(%rbp)",
             "mov    $0x0,%eax")        # 0x60, the next stop
         self.assertEqual(written(code, [0x10, 0x60])[0x10],
-                         {(-0x8, 4), (-0xc, 4)})
+                         found((-0x8, 4), (-0xc, 4)))
+
+    def test_through_an_index(self):
+        # a[i] = i; then, on one line with no stop inside, the same
+        # store made by a loop: for (j = 0; j <= 3; j++) a[j] = 0;
+        once = function(
+            "mov    -0x4(%rbp),%eax",
+            "cltq",
+            "mov    -0x4(%rbp),%edx",
+            "mov    %edx,-0x30(%rbp,%rax,4)",   # 0x40
+            "addl   $0x1,-0x8(%rbp)")          # 0x50, the next stop
+        loop = function(
+            "movl   $0x0,-0x4(%rbp)",           # 0x10 j = 0
+            "jmp    0x60 <f+80>",
+            "mov    -0x4(%rbp),%eax",           # 0x30 a[j] = 0
+            "movl   $0x0,-0x30(%rbp,%rax,4)",   # 0x40
+            "addl   $0x1,-0x4(%rbp)",           # 0x50 j++
+            "cmpl   $0x3,-0x4(%rbp)",           # 0x60 j <= 3
+            "jle    0x30 <f+32>",
+            "nop")                              # 0x80, the next stop
+        cases = [
+            (once, {0x10, 0x50}, 0x10, found(indexed={0x40})),
+            # Each pass's store may land elsewhere, and a watch would see
+            # one pc for all of them.
+            (loop, {0x10, 0x80}, 0x10, None),
+            # A stop at the body's start: each stop's code runs once.
+            (loop, {0x10, 0x30, 0x80}, 0x10, found((-0x4, 4))),
+            (loop, {0x10, 0x30, 0x80}, 0x30,
+             found((-0x4, 4), indexed={0x40})),
+        ]
+        for code, stops, stop, expected in cases:
+            with self.subTest(stops=sorted(stops), stop=stop):
+                self.assertEqual(written(code, stops)[stop], expected)
 
     def test_anywhere(self):
         cases = [
