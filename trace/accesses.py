@@ -9,7 +9,7 @@ import model
 from instructions import Instructions
 from layout import Layout
 from literals import string_text
-from memory import HIDDEN, read_bytes
+from hidden import HIDDEN, read_bytes
 from spans import Spans, span_label
 from values import AGGREGATES, POINTERS, Reader, is_char, read_local, \
     strip
@@ -257,6 +257,7 @@ class Watches:
                 # when the operand does not tell.
                 if size is not None:
                     first, end = max(first, address), min(end, address + size)
+                self.run.memory().forget(first, end)
                 self.run.watched.stored(first, end)
                 watch.note_bytes(self.run.memory(), first, end)
             before = self.earlier(watch, covered) if kind == "read" else []

@@ -7,7 +7,7 @@ import re
 import gdb
 
 import model
-from memory import read_bytes
+from hidden import read_bytes
 from values import STRING_MAX, strip
 
 # What each allocating function is called in the disassembly, and how its

@@ -5,7 +5,7 @@ object; and the memory it named."""
 import gdb
 
 import x86
-from memory import read_bytes
+from hidden import read_bytes
 
 
 def overlaps(address, size, watch):

@@ -3,6 +3,7 @@ of their bits memcheck knows to be defined."""
 import gdb
 
 import monitor
+from hidden import read_bytes
 
 
 WHOLE_BYTES = bytes([0] + [0xff] * 255)
@@ -44,6 +45,14 @@ class Watched:
     def forget(self, address):
         self.objects.pop(address, None)
 
+    def within(self, first, end):
+        """A part (first, end) of the bytes that lies in one watched
+        object, or None."""
+        for start, (stop, _) in self.objects.items():
+            if start < end and first < stop:
+                return max(first, start), min(end, stop)
+        return None
+
     def covers(self, address, size):
         """Whether the bytes lie all in one watched object."""
         return self.holding(address, size) is not None
@@ -83,9 +92,21 @@ class Memory:
 
     BLOCK = 64  # never crosses a page; get_vbits answers slowly for more
 
-    def __init__(self, watched):
+    def __init__(self, watched, earlier=None):
+        """earlier: the look before, whose watched bytes are still as they
+        were but those a watch's stop forgets, as the program ran only code
+        of its own with no call since (unchanged.watched_kept)."""
         self.watched = watched
         self.blocks = {}
+        # block number -> its bytes as a look before read them, and the
+        # part, first to end, that is watched and so still as it was
+        self.kept = {}
+        if earlier is not None:
+            for n, data in earlier.blocks.items():
+                if data is not None:
+                    self.keep(n, data, n * self.BLOCK, (n + 1) * self.BLOCK)
+            for n, (data, first, end) in earlier.kept.items():
+                self.keep(n, data, first, end)
         self.vbits = {}
         self.known = []  # (first, end) that check_memory found defined
         self.given = {}  # address -> the bytes of a local, as gdb read it
@@ -96,11 +117,31 @@ class Memory:
             self.blocks[n] = read_bytes(n * self.BLOCK, self.BLOCK)
         return self.blocks[n]
 
+    def keep(self, n, data, first, end):
+        part = self.watched.within(first, end)
+        if part is not None:
+            self.kept[n] = (data,) + part
+
+    def kept_part(self, n, low, high):
+        """Bytes low to high of block n as a look before read them, or
+        None."""
+        kept, base = self.kept.get(n), n * self.BLOCK
+        if kept is None or base + low < kept[1] or kept[2] < base + high:
+            return None
+        return kept[0][low:high]
+
+    def forget(self, first, end):
+        """A store into the bytes, which a watch's stop reported: made
+        before this look read any."""
+        for n, _, _ in self.pieces(first, end - first):
+            self.kept.pop(n, None)
+
     def fetch(self, address, size):
         """Reads the blocks of size bytes at address in one request: the
         elements of an array that are shown."""
-        numbers = [n for n, _, _ in self.pieces(address, size)
-                   if n not in self.blocks]
+        numbers = [n for n, low, high in self.pieces(address, size)
+                   if n not in self.blocks and
+                   self.kept_part(n, low, high) is None]
         if len(numbers) < 2:
             return
         low, high = numbers[0], numbers[-1] + 1
@@ -196,6 +237,11 @@ class Memory:
             return given
         out = b""
         for n, low, high in self.pieces(address, size):
+            part = None if n in self.blocks else \
+                self.kept_part(n, low, high)
+            if part is not None:
+                out += part
+                continue
             block = self.block(n)
             if block is None:
                 raise gdb.MemoryError("cannot read 0x%x" % address)
@@ -271,91 +317,3 @@ class Held:
 
     def fetch(self, address, size):
         pass
-
-
-# Bytes asked in one raw read: valgrind's packets hold 16383 characters,
-# two a byte, and a longer answer breaks the connection.
-RAW_PIECE = 4096
-
-
-def read_bytes(address, size):
-    """Bytes of the program's memory as they are now, or None.  What gdb
-    may not read, watched memory (see Hidden), is asked of valgrind
-    directly."""
-    if not HIDDEN.covers(address, size):
-        try:
-            return bytes(gdb.selected_inferior().read_memory(address, size))
-        except gdb.MemoryError:
-            return None
-    # Past gdb, which would read the bytes before the hidden ones, then
-    # fail.
-    data = b""
-    while len(data) < size:
-        at, piece = address + len(data), min(RAW_PIECE, size - len(data))
-        try:
-            out = gdb.execute("maint packet m%x,%x" % (at, piece),
-                              to_string=True)
-        except gdb.error:
-            return None
-        part = monitor.packet_bytes(out)
-        if part is None or len(part) != piece:
-            return None
-        data += part
-    return data
-
-
-class Hidden:
-    """gdb reads a watchpoint's whole value before the program resumes and
-    again when it triggers, however large.  Over each watched object a
-    region of gdb's that may be written but not read makes those reads fail
-    in gdb itself, with no request to valgrind, and gdb watches the value
-    that it could not read all the same.  The regions stay while the
-    program is stopped, as turning them off or on empties gdb's copy of
-    the stack: the recorder reads watched bytes past gdb, and lifts the
-    regions only for what gdb itself must read (a library type's
-    printer)."""
-
-    def __init__(self):
-        self.made = 0  # gdb numbers its regions 1, 2, ..., never again
-        self.regions = {}  # first address -> (end, gdb's number)
-        self.lifted = False
-
-    def hide(self, address, size):
-        if not self.regions and not self.made:
-            gdb.execute("set mem inaccessible-by-default off")
-        try:
-            gdb.execute("mem 0x%x 0x%x wo" % (address, address + size),
-                        to_string=True)
-        except gdb.error:
-            return  # read by gdb at every stop, as it was
-        self.made += 1
-        self.regions[address] = (address + size, self.made)
-        if self.lifted:
-            gdb.execute("disable mem %d" % self.made, to_string=True)
-
-    def show(self, address):
-        held = self.regions.pop(address, None)
-        if held is not None:
-            gdb.execute("delete mem %d" % held[1], to_string=True)
-
-    def covers(self, address, size):
-        """Whether any of the bytes is hidden from gdb now."""
-        return not self.lifted and any(
-            first < address + size and address < end
-            for first, (end, _) in self.regions.items())
-
-    def cover(self):
-        """The program is about to run."""
-        if self.lifted and self.regions:
-            gdb.execute("enable mem", to_string=True)
-        self.lifted = False
-
-    def lift(self):
-        """gdb itself is to read what may be watched, until the program
-        runs again."""
-        if not self.lifted and self.regions:
-            gdb.execute("disable mem", to_string=True)
-        self.lifted = True
-
-
-HIDDEN = Hidden()  # one program a recorder

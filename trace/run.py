@@ -12,7 +12,7 @@ from memory import Held, Memory, Watched
 from names import Naming
 from objects import live_objects
 from program import visible
-from unchanged import carried, prepare
+from unchanged import carried, prepare, watched_kept
 from values import POINTERS, Reader, read_local, strip
 
 
@@ -41,7 +41,7 @@ class Run:
         self.signalled = None
         # The row made last, in the order the program ran, and its call.
         self.last_row = self.last_call = None
-        self.look = None  # this stop's memory, and its reader
+        self.look = {"memory": None}  # this stop's memory, and its reader
         self.names = None  # the stack's, as it is
         self.caught = None  # the call whose return is caught
         self.line_stops = 0
@@ -50,8 +50,10 @@ class Run:
     # -- one look at the stopped program
 
     def moved(self):
-        """The program ran: what was read of it is stale."""
-        self.look = {"memory": None, "reader": None}
+        """The program is to run: what was read of it is stale, watched
+        bytes aside where only its watches can tell of a store."""
+        kept = self.look["memory"] if watched_kept(self) else None
+        self.look = {"memory": None, "reader": None, "kept": kept}
         self.watches.cover()
 
     def objects_changed(self):
@@ -68,7 +70,7 @@ class Run:
 
     def memory(self):
         if self.look["memory"] is None:
-            self.look["memory"] = Memory(self.watched)
+            self.look["memory"] = Memory(self.watched, self.look["kept"])
         return self.look["memory"]
 
     def reader(self):

@@ -25,6 +25,19 @@ def unchanged_since(run, call):
     return found.places
 
 
+def watched_kept(run):
+    """Whether the program, run on to its next stop, can store into
+    watched memory only as its watches report: the innermost frame's row
+    began at the last line stop and runs code with no call or system
+    call, with no other thread."""
+    call = run.stack[-1] if run.stack else None
+    last = call.defined if call else None
+    if last is None or last[0] != run.line_stops or \
+            any(o["kind"] == "thread" for o in run.others):
+        return False
+    return call.function.written.get(last[1]) is not None
+
+
 def carried(run, call):
     """The locals' bytes that memcheck held defined as the frame's last
     row began, when nothing run since can have stored into them."""
