@@ -71,6 +71,8 @@ class Watched:
 # Bytes asked of memcheck in one check_memory: it answers as fast for a
 # kilobyte as for a byte, and a frame's locals lie side by side.
 CHECKED = 1024
+# The looks whose watched bytes a look keeps: a pass of a loop's.
+KEPT_LOOKS = 8
 # get_vbits answers in time that grows with the bytes, but less than in
 # step with them: a large object's are asked for this many at a time.
 VBITS_PIECE = 4096
@@ -98,15 +100,21 @@ class Memory:
         of its own with no call since (unchanged.watched_kept)."""
         self.watched = watched
         self.blocks = {}
-        # block number -> its bytes as a look before read them, and the
-        # part, first to end, that is watched and so still as it was
+        # block number -> its bytes as a look before read them, the part
+        # (first, end) that is watched and so still as it was, and the
+        # number of the last look that read or used them: those of the
+        # last few looks alone, as a walk through an array would keep
+        # every block it passed
+        self.number = 0 if earlier is None else earlier.number + 1
         self.kept = {}
         if earlier is not None:
             for n, data in earlier.blocks.items():
                 if data is not None:
-                    self.keep(n, data, n * self.BLOCK, (n + 1) * self.BLOCK)
-            for n, (data, first, end) in earlier.kept.items():
-                self.keep(n, data, first, end)
+                    self.keep(n, data, n * self.BLOCK, (n + 1) * self.BLOCK,
+                              earlier.number)
+            for n, kept in earlier.kept.items():
+                if kept[3] > self.number - KEPT_LOOKS:
+                    self.keep(n, *kept)
         self.vbits = {}
         self.known = []  # (first, end) that check_memory found defined
         self.given = {}  # address -> the bytes of a local, as gdb read it
@@ -117,10 +125,10 @@ class Memory:
             self.blocks[n] = read_bytes(n * self.BLOCK, self.BLOCK)
         return self.blocks[n]
 
-    def keep(self, n, data, first, end):
+    def keep(self, n, data, first, end, seen):
         part = self.watched.within(first, end)
         if part is not None:
-            self.kept[n] = (data,) + part
+            self.kept[n] = (data,) + part + (seen,)
 
     def kept_part(self, n, low, high):
         """Bytes low to high of block n as a look before read them, or
@@ -128,6 +136,7 @@ class Memory:
         kept, base = self.kept.get(n), n * self.BLOCK
         if kept is None or base + low < kept[1] or kept[2] < base + high:
             return None
+        self.kept[n] = kept[:3] + (self.number,)
         return kept[0][low:high]
 
     def forget(self, first, end):
