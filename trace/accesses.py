@@ -106,11 +106,10 @@ class Watches:
         # The run of a repeated string instruction the last stops were:
         # (step, pc), its accesses.
         self.repeating = (None, {})
-        self.hidden = HIDDEN
 
     def cover(self):
         """The program is about to run: watched memory hidden from gdb."""
-        self.hidden.cover()
+        HIDDEN.cover()
 
     def arm(self, call):
         """Watches the arrays of a call's frame."""
@@ -161,7 +160,7 @@ class Watches:
         if layout.end <= layout.address:
             return None
         watch = Watch(call, layout, element, self.run)
-        self.hidden.hide(layout.address, layout.end - layout.address)
+        HIDDEN.hide(layout.address, layout.end - layout.address)
         self.watches.append(watch)
         return watch
 
@@ -184,7 +183,7 @@ class Watches:
         for watch in watches:
             if watch.is_valid():
                 watch.delete()
-            self.hidden.show(watch.address)
+            HIDDEN.show(watch.address)
             self.run.watched.forget(watch.address)
             self.watches.remove(watch)
 

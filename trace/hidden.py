@@ -1,5 +1,5 @@
-"""Watched memory hidden from gdb's own reads, and read past gdb: gdb would
-read a watched object whole at every resume and again when it triggers."""
+"""Watched memory hidden from gdb's own reads (see Hidden), and read past
+gdb."""
 import gdb
 
 import monitor
@@ -13,7 +13,7 @@ def read_bytes(address, size):
     """Bytes of the program's memory as they are now, or None.  What gdb
     may not read, watched memory (see Hidden), is asked of valgrind
     directly."""
-    if not HIDDEN.covers(address, size):
+    if not HIDDEN.hides(address, size):
         try:
             return bytes(gdb.selected_inferior().read_memory(address, size))
         except gdb.MemoryError:
@@ -69,7 +69,7 @@ class Hidden:
         if held is not None:
             gdb.execute("delete mem %d" % held[1], to_string=True)
 
-    def covers(self, address, size):
+    def hides(self, address, size):
         """Whether any of the bytes is hidden from gdb now."""
         return not self.lifted and any(
             first < address + size and address < end

@@ -38,23 +38,13 @@ def stores(text):
     frame or the stack pointer."""
     if ANYWHERE.match(text) or x86.STRING.match(text):
         return None
-    mnemonic, _, operands = text.partition(" ")
-    found = x86.OPERAND.search(operands)
-    outside = operands if found is None else \
-        operands[:found.start()] + operands[found.end():]
-    # lea computes an address and nop and prefetch touch nothing.
-    if mnemonic.startswith(("lea", "nop", "prefetch")):
-        found = None
+    mnemonic, found, outside, (_, writes) = x86.split(text)
     registers = re.findall(r"%[a-z0-9]+", outside)
     if any(r in FRAME or r in STACK for r in registers):
         return None
     last = outside.split(",")[-1].strip()
     if ABSOLUTE.fullmatch(last):
         return None  # a store to an address, or a jump's kind unknown
-    if found is None:
-        return ()
-    _, writes = x86.memory_roles(mnemonic, "," in operands[found.end():],
-                                 "," in operands[:found.start()])
     if not writes:
         return ()
     displacement, base, index, _ = found.groups()

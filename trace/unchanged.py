@@ -14,12 +14,9 @@ def unchanged_since(run, call):
     that code stores into nothing but the call's own frame, each store
     through an index seen by a watch to land in one of its arrays, with no
     other thread running; else None."""
-    last = call.defined
-    if last is None or last[0] != run.line_stops - 1 or \
-            any(o["kind"] == "thread" for o in run.others):
-        return None
-    found = call.function.written.get(last[1])
-    if found is None or any(run.watches.landed.get(pc) != (last[0], call)
+    began = run.line_stops - 1
+    found = row_code(run, call, began)
+    if found is None or any(run.watches.landed.get(pc) != (began, call)
                             for pc in found.indexed):
         return None
     return found.places
@@ -30,12 +27,19 @@ def watched_kept(run):
     watched memory only as its watches report: the innermost frame's row
     began at the last line stop and runs code with no call or system
     call, with no other thread."""
-    call = run.stack[-1] if run.stack else None
-    last = call.defined if call else None
-    if last is None or last[0] != run.line_stops or \
+    return bool(run.stack) and \
+        row_code(run, run.stack[-1], run.line_stops) is not None
+
+
+def row_code(run, call, began):
+    """What the code of the call's row may store into (stores.py), when
+    that row began at line stop number began, with no other thread
+    running; else None."""
+    last = call.defined
+    if last is None or last[0] != began or \
             any(o["kind"] == "thread" for o in run.others):
-        return False
-    return call.function.written.get(last[1]) is not None
+        return None
+    return call.function.written.get(last[1])
 
 
 def carried(run, call):

@@ -126,6 +126,23 @@ def string_operand(found, text, register, stored):
     return register(source) & (2 ** 64 - 1), size, True, False
 
 
+def split(text):
+    """An instruction's text about its memory operand: its mnemonic, the
+    operand's match (None for none, and for lea, which computes an
+    address, and nop and prefetch, which touch nothing), the operands
+    outside it, and (reads, writes) of the memory."""
+    mnemonic, _, operands = text.partition(" ")
+    found = OPERAND.search(operands)
+    if found is None:
+        return mnemonic, None, operands, (False, False)
+    outside = operands[:found.start()] + operands[found.end():]
+    if mnemonic.startswith(("lea", "nop", "prefetch")):
+        return mnemonic, None, outside, (False, False)
+    return mnemonic, found, outside, memory_roles(
+        mnemonic, "," in operands[found.end():],
+        "," in operands[:found.start()])
+
+
 def memory_operand(instruction, register, stored=False):
     """(address, size, reads, writes) of the memory that an instruction's
     operand names, or None for an instruction without one.  instruction is
@@ -137,9 +154,8 @@ def memory_operand(instruction, register, stored=False):
     string = STRING.match(text)
     if string:
         return string_operand(string, text, register, stored)
-    found = OPERAND.search(text)
-    # lea computes an address and nop and prefetch touch nothing.
-    if found is None or text.startswith(("lea", "nop", "prefetch")):
+    mnemonic, found, outside, roles = split(text)
+    if found is None:
         return None
     displacement, base, index, scale = found.groups()
 
@@ -152,8 +168,5 @@ def memory_operand(instruction, register, stored=False):
         address += value(base)
     if index:
         address += value(index) * int(scale or "1")
-    mnemonic = text.split()[0]
-    outside = text[:found.start()] + text[found.end():]
     size = operand_size(mnemonic, re.findall(r"%([a-z0-9]+)", outside))
-    return (address & (2 ** 64 - 1), size) + memory_roles(
-        mnemonic, "," in text[found.end():], "," in text[:found.start()])
+    return (address & (2 ** 64 - 1), size) + roles
