@@ -30,7 +30,7 @@ TOP = Path(__file__).resolve().parent.parent
 ROWS = TOP / "bench" / "rows"
 sys.path.insert(0, str(TOP / "trace"))
 sys.dont_write_bytecode = True
-import launch  # noqa: E402 - valgrind as the tracer starts it
+from command import launch  # noqa: E402 - valgrind as the tracer starts it
 
 # The bounds: the tracer's loop slope against gdb's, the deepest recursion's
 # and the largest array's against the tracer's own loop.

@@ -18,7 +18,7 @@ cmake -D "BUILD=$build" -D "PREFIX=$prefix" -P "$dir/install.cmake" >/dev/null |
 want=$( (printf '%s\n' bin/storestep bin/tablewalk bin/trace-memory \
              share/man/man1/storestep.1 share/man/man1/tablewalk.1 \
              share/man/man1/trace-memory.1
-         cd "$dir/../trace" && printf 'share/storestep-tablewalk/trace/%s\n' *.py) |
+         cd "$dir/../trace" && find . -name '*.py' | sed 's|^\./|share/storestep-tablewalk/trace/|') |
        LC_ALL=C sort)
 got=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 expect "the prefix holds the programs, the tracer and the pages, nothing else" test "$got" = "$want"

@@ -7,7 +7,7 @@ import unittest
 sys.dont_write_bytecode = True  # leave no cache in trace/
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "trace"))
-import debuginfo  # noqa: E402
+from recorder import debuginfo  # noqa: E402
 
 GCC = "GNU C17 12.2.0 -mtune=generic -march=x86-64 -g"
 

@@ -7,7 +7,7 @@ import unittest
 sys.dont_write_bytecode = True  # leave no cache in trace/
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "trace"))
-from flow import needless  # noqa: E402
+from recorder.flow import needless  # noqa: E402
 
 
 def function(*rows):

@@ -12,7 +12,7 @@ import unittest
 sys.dont_write_bytecode = True  # leave no cache in trace/
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "trace"))
-import guard  # noqa: E402
+from command import guard  # noqa: E402
 
 # Its own, as the tests of another copy may run beside these and kill
 # whatever bears the marker.

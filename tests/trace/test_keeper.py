@@ -10,7 +10,7 @@ import time
 import unittest
 
 KEEPER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                      "trace", "keeper.py")
+                      "trace", "command", "keeper.py")
 
 
 def keep(pidfile, script):

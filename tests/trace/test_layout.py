@@ -7,7 +7,7 @@ import unittest
 sys.dont_write_bytecode = True  # leave no cache in trace/
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "trace"))
-from layout import Layout  # noqa: E402
+from recorder.layout import Layout  # noqa: E402
 
 BASE = 0x1000
 INTS = Layout("a", BASE, 4, [(0, 10000)])  # int a[10000]

@@ -12,10 +12,10 @@ sys.dont_write_bytecode = True  # leave no cache in trace/
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "trace"))
 sys.path.insert(0, HERE)
-import findings  # noqa: E402
-import markdown  # noqa: E402
+from renderers import findings  # noqa: E402
+from renderers import markdown  # noqa: E402
 import runs  # noqa: E402
-import texts  # noqa: E402
+from renderers import texts  # noqa: E402
 
 
 def t(text):

@@ -7,7 +7,7 @@ import unittest
 sys.dont_write_bytecode = True  # leave no cache in trace/
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "trace"))
-import monitor  # noqa: E402
+from recorder import monitor  # noqa: E402
 
 STACK = " Address 0x1fff0001e4 is on thread 1's stack\n" \
         " in frame #0, created by main (array.c:11)\n"

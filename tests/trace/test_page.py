@@ -10,8 +10,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # leave no cache in trace/
 sys.path.insert(0, os.path.join(HERE, "..", "..", "trace"))
 sys.path.insert(0, HERE)
-import page  # noqa: E402
-import picture  # noqa: E402
+from renderers import page  # noqa: E402
+from renderers import picture  # noqa: E402
 import runs  # noqa: E402
 
 VOID = {"meta", "input", "br", "img", "link", "hr", "source"}

@@ -10,9 +10,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # leave no cache in trace/
 sys.path.insert(0, os.path.join(HERE, "..", "..", "trace"))
 sys.path.insert(0, HERE)
-import picture  # noqa: E402
+from renderers import picture  # noqa: E402
 import runs  # noqa: E402
-import scene  # noqa: E402
+from renderers import scene  # noqa: E402
 
 SVG = "{http://www.w3.org/2000/svg}"
 TAB = ["main/tab[0]", "main/tab[1]", "main/tab[2]"]

@@ -11,10 +11,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # leave no cache in trace/
 sys.path.insert(0, os.path.join(HERE, "..", "..", "trace"))
 sys.path.insert(0, HERE)
-import cells  # noqa: E402
-import markdown  # noqa: E402
-import scene  # noqa: E402
-import texts  # noqa: E402
+from renderers import cells  # noqa: E402
+from renderers import markdown  # noqa: E402
+from renderers import scene  # noqa: E402
+from renderers import texts  # noqa: E402
 from runs import GONE, ints, t  # noqa: E402
 from test_picture import (SVG, box, classes, drawn, on_edge,  # noqa: E402
                           tip)

@@ -7,7 +7,7 @@ import unittest
 sys.dont_write_bytecode = True  # leave no cache in trace/
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "trace"))
-from stores import Stores as Found, stores, written  # noqa: E402
+from recorder.stores import Stores as Found, stores, written  # noqa: E402
 
 
 def found(*places, indexed=()):

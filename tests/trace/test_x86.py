@@ -7,7 +7,7 @@ import unittest
 sys.dont_write_bytecode = True  # leave no cache in trace/
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "trace"))
-import x86  # noqa: E402
+from recorder import x86  # noqa: E402
 
 RBP = 0x7fffffffe0f0
 RDX = 0x555555558040

@@ -11,11 +11,11 @@ import gdb
 
 import memcheck
 import model
-from callers import note_callers
-from literals import signed
-from program import Program, Refused
-from run import Run
-from syscalls import Syscalls
+from .callers import note_callers
+from .literals import signed
+from .program import Program, Refused
+from .run import Run
+from .syscalls import Syscalls
 
 
 def settings(debug):

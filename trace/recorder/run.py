@@ -4,16 +4,16 @@ line that ran, with the locals after it."""
 import gdb
 
 import model
-from accesses import Watches
-from callers import note_callers
-from calls import Call, Finish
-from heap import Heap
-from memory import Held, Memory, Watched
-from names import Naming
-from objects import live_objects
-from program import visible
-from unchanged import carried, prepare, watched_kept
-from values import POINTERS, Reader, read_local, strip
+from .accesses import Watches
+from .callers import note_callers
+from .calls import Call, Finish
+from .heap import Heap
+from .memory import Held, Memory, Watched
+from .names import Naming
+from .objects import live_objects
+from .program import visible
+from .unchanged import carried, prepare, watched_kept
+from .values import POINTERS, Reader, read_local, strip
 
 
 class Run:

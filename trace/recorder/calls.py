@@ -2,7 +2,7 @@
 the breakpoint that catches its return with its result."""
 import gdb
 
-from values import REFERENCES, strip, value_bytes
+from .values import REFERENCES, strip, value_bytes
 
 
 class Call:

@@ -5,7 +5,7 @@ and the signals it sent its parent."""
 import gdb
 
 import model
-from hidden import HIDDEN, read_bytes
+from .hidden import HIDDEN, read_bytes
 
 # Caught at the C library's functions, on entry and where they return:
 # valgrind's gdbserver forgets breakpoints in a forked child, but would

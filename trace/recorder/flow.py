@@ -7,7 +7,7 @@ loop of its own (a jump back within it), whose runs are told apart by the
 order of the stops in it."""
 import re
 
-import x86
+from . import x86
 
 # After these the next instruction is reached only by a jump, if at all.
 NO_FALL = re.compile(r"(jmp[q]?|ret[q]?|ud2|hlt)\b")

@@ -4,8 +4,8 @@ one that ends there, the one whose memory operand lies in the watched
 object; and the memory it named."""
 import gdb
 
-import x86
-from hidden import read_bytes
+from . import x86
+from .hidden import read_bytes
 
 
 def overlaps(address, size, watch):

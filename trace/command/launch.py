@@ -13,11 +13,14 @@ import threading
 import time
 from pathlib import Path
 
-import guard
 import memcheck
 import model
 
+from . import guard
+
 HERE = Path(__file__).resolve().parent
+# The folder of the tracer's modules, which gdb imports from.
+TOP = HERE.parent
 # Seconds that valgrind is given for its leak check once the program ends.
 LEAK_CHECK = 10
 # A run that takes longer shows its rows so far on a terminal.
@@ -215,8 +218,8 @@ def run_gdb(gdb_path, program, config, valgrind):
     whether it ended, and what it said.  A program that ended is given
     the time of its leak check, within the grace."""
     start = "import sys; sys.dont_write_bytecode = True; " \
-        "sys.path.insert(0, %r); import record; record.main(%r)" % (
-            str(HERE), model.dump_config(config))
+        "sys.path.insert(0, %r); from recorder import record; " \
+        "record.main(%r)" % (str(TOP), model.dump_config(config))
     # A file rather than a pipe, which gdb could fill while nobody reads.
     with open(os.path.join(os.path.dirname(config.out), "gdb.log"),
               "w+") as log:

@@ -2,8 +2,8 @@
 of their bits memcheck knows to be defined."""
 import gdb
 
-import monitor
-from hidden import read_bytes
+from . import monitor
+from .hidden import read_bytes
 
 
 WHOLE_BYTES = bytes([0] + [0xff] * 255)

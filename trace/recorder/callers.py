@@ -2,7 +2,7 @@
 ended, the frames under it drawn as they are."""
 import gdb
 
-from unchanged import unchanged_since
+from .unchanged import unchanged_since
 
 
 def note_callers(run):

@@ -8,8 +8,8 @@ import re
 from xml.sax.saxutils import escape, quoteattr
 
 import model
-import texts
-from scene import leaves
+from . import texts
+from .scene import leaves
 
 FONT = 18  # large enough for a slide
 SMALL = 14

@@ -10,10 +10,10 @@ from xml.sax.saxutils import quoteattr
 
 import model
 # Drawing, value_width, CELL_H and FONT are the page's too.
-from cells import (ARROW_ROOM, ARROW_W, BELOW, CELL_H, FONT,  # noqa: F401
+from .cells import (ARROW_ROOM, ARROW_W, BELOW, CELL_H, FONT,  # noqa: F401
                    GAP, INDEX_H, PAD, PART, TITLE_H, Drawing, draw_value,
                    local_height, value_width, width)
-from scene import Frame, cursors, marks_of, references, steps
+from .scene import Frame, cursors, marks_of, references, steps
 
 
 def picture(lines, step, frames, marks):

@@ -12,11 +12,11 @@ The page fetches nothing, so it opens offline from disk."""
 import re
 from html import escape
 
-import findings
-import markdown
+from . import findings
+from . import markdown
 import model
-import picture
-import texts
+from . import picture
+from . import texts
 
 STYLE = """
 body { font-family: sans-serif; margin: 1em; color: #111; }

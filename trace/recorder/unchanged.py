@@ -5,7 +5,7 @@ locals' bytes are taken from gdb's own copy of the stack where it has them,
 and memcheck asked only of the rest."""
 import gdb
 
-from values import integer_bytes, strip
+from .values import integer_bytes, strip
 
 
 def unchanged_since(run, call):

@@ -7,8 +7,8 @@ import re
 import gdb
 
 import model
-from hidden import read_bytes
-from values import STRING_MAX, strip
+from .hidden import read_bytes
+from .values import STRING_MAX, strip
 
 # What each allocating function is called in the disassembly, and how its
 # size is found.

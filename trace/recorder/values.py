@@ -6,10 +6,10 @@ import struct
 import gdb
 
 import model
-from debuginfo import short_name
-from hidden import HIDDEN, read_bytes
-from literals import char_text, float_text, signed, string_text
-from memory import Held
+from .debuginfo import short_name
+from .hidden import HIDDEN, read_bytes
+from .literals import char_text, float_text, signed, string_text
+from .memory import Held
 
 # An array shows this many elements at most, a string this many bytes.
 ARRAY_SHOWN = 100

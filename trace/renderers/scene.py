@@ -6,7 +6,7 @@ import re
 from typing import NamedTuple
 
 import model
-import texts
+from . import texts
 
 
 class Frame(NamedTuple):

@@ -3,9 +3,9 @@
 Everything that comes from the traced program (its source, its values, its
 output, its names) is set in code spans, so that no renderer takes it for
 markup; a name of letters, digits and the like alone is left as it is."""
-import findings
+from . import findings
 import model
-from texts import code, escape_output, name, text, value
+from .texts import code, escape_output, name, text, value
 
 REFERRED = 5  # the objects a reference is said to refer to, at most
 

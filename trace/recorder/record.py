@@ -9,8 +9,8 @@ import json
 import traceback
 
 import model
-import session
-from program import Refused
+from . import session
+from .program import Refused
 
 
 def main(config_text):

@@ -11,7 +11,7 @@ each store once.  Nothing here needs gdb."""
 import re
 from collections import namedtuple
 
-import x86
+from . import x86
 
 # What may store, move the stack or jump without an operand that says
 # where: calls, returns, the stack's own instructions, system calls,

@@ -2,7 +2,7 @@
 gdb."""
 import gdb
 
-import monitor
+from . import monitor
 
 # Bytes asked in one raw read: valgrind's packets hold 16383 characters,
 # two a byte, and a longer answer breaks the connection.

@@ -4,8 +4,8 @@ address that changes from run to run."""
 import gdb
 
 import model
-from names import Naming
-from values import REFERENCES, read_local, strip
+from .names import Naming
+from .values import REFERENCES, read_local, strip
 
 
 class Objects:

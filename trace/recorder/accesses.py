@@ -6,12 +6,12 @@ import re
 import gdb
 
 import model
-from instructions import Instructions
-from layout import Layout
-from literals import string_text
-from hidden import HIDDEN, read_bytes
-from spans import Spans, span_label
-from values import AGGREGATES, POINTERS, Reader, is_char, read_local, \
+from .instructions import Instructions
+from .layout import Layout
+from .literals import string_text
+from .hidden import HIDDEN, read_bytes
+from .spans import Spans, span_label
+from .values import AGGREGATES, POINTERS, Reader, is_char, read_local, \
     strip
 
 

@@ -6,9 +6,9 @@ import re
 
 import gdb
 
-from debuginfo import optimised, short_name, statement_addresses
-from flow import needless
-from stores import written
+from .debuginfo import optimised, short_name, statement_addresses
+from .flow import needless
+from .stores import written
 
 
 class Refused(Exception):

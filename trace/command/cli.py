@@ -1,0 +1,361 @@
+"""Runs PROGRAM, a C or C++ program of one source file built with -g -O0
+(or that source file, which it builds so), and prints in Markdown what it
+does line by line: the locals of every frame after each line, each call
+and its result, each read and write of an array element, what the program
+wrote, and how it ended."""
+import argparse
+import errno
+import fcntl
+import os
+import shutil
+import signal
+import stat
+import sys
+import tempfile
+import time
+
+from renderers import markdown, page, picture
+
+from . import build, launch, sources
+
+VERSION = "1.0"
+
+# Shows gdb's own output and where the tracer failed.
+DEBUG = bool(os.environ.get("TRACE_DEBUG"))
+
+
+class Failure(Exception):
+    pass
+
+
+# The longest timeout the clock can honour: the command waits for gdb that
+# long and its grace after, which must fit a C int of milliseconds with a
+# minute to spare.
+MOST_SECONDS = (2 ** 31 - 1) // 1000 - 60
+# More rows than any run within that time could take.
+MOST_STEPS = 10 ** 9
+
+
+def whole_number(low, high, what):
+    """A whole number from low to high, as argparse takes a type; written
+    in ASCII digits alone, as int() would take more and Python refuses
+    numbers of thousands of digits."""
+    def take(text):
+        digits = text.lstrip("0")
+        if not text.isascii() or not text.isdigit() or \
+                len(digits) > len(str(high)) or \
+                not low <= int(digits or "0") <= high:
+            shown = text if len(text) <= 20 else text[:20] + "..."
+            raise argparse.ArgumentTypeError(
+                "takes %s from %d to %d, not %r" % (what, low, high, shown))
+        return int(digits)
+    return take
+
+
+class Parser(argparse.ArgumentParser):
+    def _print_message(self, message, file=None):
+        """The usage, help and version, and one line when they cannot be
+        written, rather than nothing and exit 0."""
+        file = file or sys.stdout
+        try:
+            if file is None:
+                raise OSError(errno.EBADF, "closed")
+            file.write(message)
+            file.flush()
+        except OSError as error:
+            if file is not sys.stdout:
+                return  # standard error: nowhere left to say it
+            sys.stderr.write("trace: %s\n" % stdout_failure(error))
+            sys.exit(1)
+
+
+def parser():
+    p = Parser(
+        prog="trace", description=__doc__, allow_abbrev=False,
+        usage="trace [OPTIONS] PROGRAM [ARGS...]")
+    p.add_argument("--version", action="version", version="trace " + VERSION)
+    p.add_argument("--steps", metavar="N", default=1000,
+                   type=whole_number(1, MOST_STEPS, "a number of rows"),
+                   help="stop after N rows (default 1000)")
+    p.add_argument("--timeout", metavar="S", default=30,
+                   type=whole_number(1, MOST_SECONDS, "a number of seconds"),
+                   help="stop after S seconds (default 30)")
+    p.add_argument("--source", metavar="DIR",
+                   help="look for the program's source file in DIR")
+    p.add_argument("--input", metavar="FILE",
+                   help="the program's standard input (default /dev/null; "
+                        "- for the tracer's own)")
+    p.add_argument("-o", "--output", metavar="FILE",
+                   help="write the trace to FILE, not standard output")
+    p.add_argument("--svg", metavar="DIR",
+                   help="also draw memory at each step, as DIR/STEP.svg")
+    p.add_argument("--html", metavar="FILE",
+                   help="also write a page to step through the run in a "
+                        "browser")
+    p.add_argument("--error-exitcode",
+                   type=whole_number(1, 255, "an exit status"), metavar="N",
+                   help="exit N when the program was killed by a signal, "
+                        "stopped by --steps or --timeout, or made memory "
+                        "errors")
+    p.add_argument("program", metavar="PROGRAM",
+                   help="the program to trace, or its C or C++ source file")
+    p.add_argument("args", nargs=argparse.REMAINDER, metavar="ARGS",
+                   help="its arguments")
+    return p
+
+
+def check_program(path):
+    """Whether path is a source file to build first, or else a program."""
+    if not os.path.exists(path):
+        raise Failure("%s: no such file" % path)
+    if os.path.isdir(path):
+        raise Failure("%s is a directory, not a program" % path)
+    if not os.path.isfile(path):  # a FIFO, whose open waits for a writer
+        raise Failure("%s is not a program (not a file)" % path)
+    try:
+        with open(path, "rb") as f:
+            magic = f.read(4)
+    except OSError as error:
+        raise Failure("%s: %s" % (path, error.strerror))
+    if magic == b"\x7fELF":
+        if not os.access(path, os.X_OK):
+            raise Failure("%s is not executable" % path)
+        return False
+    if build.language(path):
+        return True
+    if build.is_header(path):
+        raise Failure("%s is a header: give the source file with main"
+                      % path)
+    raise Failure("%s is not a program (not an ELF file) nor a C or C++ "
+                  "source file (%s)" % (path, " ".join(build.LANGUAGES)))
+
+
+def check_file(path):
+    """That a file can be written at path, leaving what is there as it
+    is."""
+    try:
+        try:
+            mode = os.stat(path).st_mode
+        except FileNotFoundError:
+            fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666)
+            os.close(fd)
+            os.unlink(path)
+            return
+        if stat.S_ISDIR(mode):
+            raise Failure("%s: %s" % (path, os.strerror(errno.EISDIR)))
+        if stat.S_ISREG(mode):
+            os.close(os.open(path, os.O_WRONLY))
+        elif not os.access(path, os.W_OK):  # opening a FIFO could block
+            raise Failure("%s: %s" % (path, os.strerror(errno.EACCES)))
+    except OSError as error:
+        raise Failure("%s: %s" % (path, error.strerror))
+
+
+def check_directory(path):
+    """That the pictures can be written in path, made as mkdir -p makes
+    it."""
+    there = path
+    while not os.path.exists(there):
+        there = os.path.dirname(there.rstrip("/")) or "."
+    try:  # a file there fails as not a directory
+        tempfile.TemporaryFile(dir=there).close()
+    except OSError as error:
+        raise Failure("%s: %s" % (path, error.strerror))
+
+
+def check_stdout():
+    try:
+        flags = fcntl.fcntl(1, fcntl.F_GETFL)
+    except OSError:
+        raise Failure("standard output: closed")
+    if flags & os.O_ACCMODE == os.O_RDONLY:
+        raise Failure("standard output: not open for writing")
+
+
+def check_outputs(options):
+    """Every file the trace goes to, before the run rather than after."""
+    if options.output:
+        check_file(options.output)
+    else:
+        check_stdout()
+    if options.html:
+        check_file(options.html)
+    if options.svg:
+        check_directory(options.svg)
+
+
+def open_input(name):
+    """The program's standard input, as a descriptor.  A FIFO is opened
+    without waiting for a writer, then read as any file is."""
+    if name == "-":
+        try:
+            return os.dup(0)
+        except OSError:
+            raise Failure("standard input: closed")
+    try:
+        fd = os.open(name or os.devnull, os.O_RDONLY | os.O_NONBLOCK)
+    except OSError as error:
+        raise Failure("%s: %s" % (name, error.strerror))
+    if stat.S_ISDIR(os.fstat(fd).st_mode):
+        os.close(fd)
+        raise Failure("%s: %s" % (name, os.strerror(errno.EISDIR)))
+    fcntl.fcntl(fd, fcntl.F_SETFL,
+                fcntl.fcntl(fd, fcntl.F_GETFL) & ~os.O_NONBLOCK)
+    return fd
+
+
+def find_tools():
+    found = {}
+    for tool in ("gdb", "valgrind", "vgdb"):
+        found[tool] = shutil.which(tool)
+        if found[tool] is None:
+            raise Failure("%s is not installed; the tracer needs gdb and "
+                          "valgrind" % tool)
+    return found
+
+
+def draw(run, name, lines, options):
+    drawn = picture.render_all(run, lines)
+    try:
+        if options.svg:
+            os.makedirs(options.svg, exist_ok=True)
+            for step, _, _, _, svg in drawn:
+                with open(os.path.join(options.svg, step + ".svg"), "w",
+                          encoding="utf-8") as f:
+                    f.write(svg)
+        if options.html:
+            with open(options.html, "w", encoding="utf-8") as f:
+                f.write(page.page(run, name, lines, drawn))
+    except OSError as error:
+        raise Failure("cannot write the pictures: %s%s" % (
+            error.filename + ": " if error.filename else "",
+            error.strerror or error))
+
+
+def write(text, path):
+    """The trace, to path or to standard output."""
+    if path:
+        try:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+        except OSError as error:
+            raise Failure("%s: %s" % (path, error.strerror))
+        return
+    try:
+        sys.stdout.write(text)
+        sys.stdout.flush()
+    except OSError as error:
+        raise stdout_failure(error)
+
+
+def stdout_failure(error):
+    """A failed write to standard output, as a Failure.  What is left in
+    the buffer goes nowhere at exit, rather than into a second error."""
+    os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
+    return Failure("standard output: %s" % error.strerror)
+
+
+def cut_short(end):
+    """What stopped a run that the program did not end, and the option
+    that lets it go on."""
+    if end["how"] == "cap":
+        return "stopped after %d row%s; --steps N raises the cap" % (
+            end["rows"], "" if end["rows"] == 1 else "s")
+    if end["how"] == "timeout":
+        return "stopped after %d second%s; --timeout S raises the limit" % (
+            end["seconds"], "" if end["seconds"] == 1 else "s")
+    return None
+
+
+def failed(end):
+    """Whether the run is one that --error-exitcode reports."""
+    return end["how"] in ("signal", "killed", "cap", "timeout") or \
+        end.get("errors", 0) > 0
+
+
+def interrupted(signum, frame):
+    raise KeyboardInterrupt
+
+
+def record(program, args, options, started):
+    """The model of the program's run, a source file built first; and
+    whether it was one."""
+    from_source = check_program(program)
+    if from_source and options.source:
+        raise Failure("--source is for a program; %s is the source "
+                      "itself" % program)
+    check_outputs(options)
+    stdin = open_input(options.input)
+    try:
+        tools = find_tools()
+        with tempfile.TemporaryDirectory(prefix="trace.") as work:
+            try:
+                built = build.build(program, os.path.join(work, "build")) \
+                    if from_source else program
+                return launch.record(tools, built, args, options, work,
+                                     stdin, started + options.timeout,
+                                     DEBUG), from_source
+            except (build.Failure, launch.Failure) as failure:
+                raise Failure(str(failure)) from None
+    finally:
+        os.close(stdin)
+
+
+def report(run, program, from_source, options):
+    """The trace, and the pictures asked for, of the run."""
+    try:
+        source, changed = (program, False) if from_source else \
+            sources.program_source(program, run, options)
+    except sources.Failure as failure:
+        raise Failure(str(failure)) from None
+    with open(source, encoding="utf-8", errors="replace") as f:
+        lines = f.read().splitlines()
+    name = os.path.basename(program)
+    # Pictures that cannot be written cost the trace nothing but the
+    # exit status.
+    unwritten = None
+    if options.svg or options.html:
+        try:
+            draw(run, name, lines, options)
+        except Failure as failure:
+            unwritten = failure
+    write(markdown.render(run, name, lines,
+                          os.path.basename(source) if changed else None),
+          options.output)
+    why = cut_short(run["end"])
+    if why:
+        sys.stderr.write("trace: %s\n" % why)
+    if unwritten:
+        raise unwritten
+
+
+def main():
+    # The timeout counts from here: a slow start is part of the run.
+    started = time.monotonic()
+    # Killed, it stops the program and gdb as for ^C, leaving neither on.
+    for signum in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(signum, interrupted)
+    options = parser().parse_args()
+    try:
+        run, from_source = record(options.program, options.args, options,
+                                  started)
+        report(run, options.program, from_source, options)
+    except Failure as failure:
+        sys.stderr.write("trace: %s\n" % failure)
+        return 1
+    except KeyboardInterrupt:
+        sys.stderr.write("trace: interrupted\n")
+        return 1
+    except Exception as error:  # noqa: BLE001 - one line, never a traceback
+        if DEBUG:
+            raise
+        sys.stderr.write("trace: failed: %s: %s (TRACE_DEBUG=1 shows "
+                         "where)\n" % (type(error).__name__, error))
+        return 1
+    if options.error_exitcode and failed(run["end"]):
+        return options.error_exitcode
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
