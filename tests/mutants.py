@@ -24,6 +24,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -284,6 +285,9 @@ class Run:
         self.errors = []
         self.killed = 0
         self.survivors = 0
+        self.total = len(mutants)
+        # Seconds and mutants by file, so that a slow group shows.
+        self.cost = collections.defaultdict(lambda: [0.0, 0])
 
     def work(self, worker):
         scratches = {}
@@ -308,6 +312,7 @@ class Run:
             self.stop.set()
 
     def judge(self, scratch, mutant):
+        began = time.monotonic()
         path = scratch.tree / mutant.file
         # A toolchain file is read only when a build directory is new.
         fresh = mutant.file.startswith("cmake/")
@@ -326,10 +331,15 @@ class Run:
             path.write_text(original)
             if fresh:
                 scratch.build(fresh)
+        seconds = time.monotonic() - began
+        with self.lock:
+            self.cost[mutant.file][0] += seconds
+            self.cost[mutant.file][1] += 1
         if not killer:
             self.report("SURVIVED %s: %s" % (mutant.file, mutant.what))
             return
-        line = "killed   %s: %s (%s)" % (mutant.file, mutant.what, killer)
+        line = "killed   %s: %s (%s, %.1f s)" % (mutant.file, mutant.what,
+                                                killer, seconds)
         if missed:
             line += ("\nHINT     %s:%d: not killed by its tests, killed by %s"
                      % (self.table, mutant.number, killer))
@@ -344,7 +354,8 @@ class Run:
                 self.killed += 1
             else:
                 self.survivors += 1
-            print(line, flush=True)
+            print("%d of %d %s" % (self.killed + self.survivors, self.total,
+                                   line), flush=True)
 
     def run(self, workers):
         threads = [threading.Thread(target=self.work, args=(n,), daemon=True)
@@ -392,6 +403,10 @@ def main():
         state.run(workers)
     for error in errors + state.errors:
         print("ERROR    " + error)
+    print("seconds by file, as the workers spent them:")
+    for file, (seconds, count) in sorted(state.cost.items(),
+                                         key=lambda kv: -kv[1][0]):
+        print("%8.1f s %4d  %s" % (seconds, count, file))
     print("%d of %d mutants killed"
           % (state.killed, state.killed + state.survivors))
     return 1 if state.survivors or errors or state.errors else 0
