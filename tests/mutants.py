@@ -13,8 +13,8 @@ unbroken build passes its whole suite, for a caller that has just run it;
 MUTANTS_ORDER=reversed takes the table from its last line
 up, so that no kill can depend on what the mutants before it left behind.
 Exits 1 when a mutant survives or the table is wrong: an edit whose text is
-not found exactly once, or a mutant that does not build, is an error of the
-table, never a kill.
+not found exactly once, a mutant that does not build, or TESTS that name no
+test, is an error of the table, never a kill.
 """
 import collections
 import os
@@ -172,9 +172,14 @@ def python_error(file, text):
     return None
 
 
+# A test's first failure is enough to kill a mutant: the tests that can
+# stop there do.
+TEST_ENV = dict(os.environ, TESTS_FAIL_FAST="1")
+
+
 def run(cmd, cwd):
     return subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, text=True)
+                          stderr=subprocess.STDOUT, text=True, env=TEST_ENV)
 
 
 def failed_tests(output):
@@ -324,6 +329,10 @@ class Run:
                             % (self.table, mutant.number, mutant.what))
                 return
             killer = scratch.test(mutant.tests) if mutant.tests else ""
+            if mutant.tests and "No tests were found" in scratch.output:
+                self.report(error="%s:%d: TESTS names no test: %s"
+                            % (self.table, mutant.number, mutant.tests))
+                return
             missed = mutant.tests and not killer
             if not killer:
                 killer = scratch.test()

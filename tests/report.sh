@@ -6,9 +6,18 @@ pass() {
     echo "ok   $*"
 }
 
+# With TESTS_FAIL_FAST set, as the mutant runner sets it, the first failure
+# ends the script and its background jobs: it is the kill, and the checks
+# after it would only cost time.
 fail() {
     echo "FAIL $*"
     failed=1
+    if [ -n "${TESTS_FAIL_FAST-}" ]; then
+        local left
+        left=$(jobs -p)
+        [ -z "$left" ] || kill $left 2>/dev/null
+        exit 1
+    fi
 }
 
 # expect WHAT COMMAND...: passes WHAT when COMMAND succeeds.

@@ -14,7 +14,8 @@ prog=$1
 part=${2-}  # one part of the checks, so that ctest runs them side by side
 in_part() { [ -z "$part" ] || [ "$part" = "$1" ]; }
 out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+# Whatever a check that failed left running goes too.
+trap 'pkill -9 -f "$out/"; rm -rf "$out"' EXIT
 printf 'int main(void) { return 0; }\n' >"$out/prog.c"
 printf 'int twice(int);\n' >"$out/prog.h"
 # Built by the parts that run them: one that runs on, one that waits.
@@ -456,6 +457,5 @@ KILL-group|137|0
 KILL-watcher|137|any
 KILL-watcher-gdb-starting|137|any
 END
-for pid in $(pgrep -f "$out/"); do kill -9 "$pid"; done
 fi
 exit $failed

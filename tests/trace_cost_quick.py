@@ -9,6 +9,7 @@ line for each bound that agrees with the table, and an exit status that
 agrees with the check lines.  Prints "ok   WHAT" or "FAIL WHAT" for each
 check and exits 1 if any failed.
 """
+import os
 import re
 import subprocess
 import sys
@@ -32,6 +33,8 @@ def expect(what, ok):
     global failed
     print("%s %s" % ("ok  " if ok else "FAIL", what))
     failed = failed or not ok
+    if failed and os.environ.get("TESTS_FAIL_FAST"):
+        sys.exit(1)  # the mutant runner's kill; the rest only costs time
 
 
 def rows_made(label, size):

@@ -20,6 +20,7 @@ Needs chromium, chromium-driver and python3-selenium.
 """
 import concurrent.futures
 import json
+import os
 import re
 import subprocess
 import sys
@@ -83,6 +84,8 @@ def report(ok, what, detail=""):
         failures += 1
         print("FAIL " + what + (": " + detail if detail else ""))
     sys.stdout.flush()
+    if not ok and os.environ.get("TESTS_FAIL_FAST"):
+        sys.exit(1)  # the mutant runner's kill; the rest only costs time
     return ok
 
 
