@@ -96,16 +96,17 @@ def table_rows(lines, start):
 
 
 def counts(trace):
-    """The rows and the accesses in a trace in Markdown."""
+    """The rows and the accesses in a trace in Markdown, which has no table
+    of accesses when there were none."""
     lines = trace.splitlines()
-    rows, accesses = 0, None
+    rows, accesses = 0, 0
     for i, line in enumerate(lines):
         if line.startswith("## Steps of ") or line.startswith("### Step "):
             rows += len(table_rows(lines, i))
         elif line == "## Accesses to array elements":
             accesses = len(table_rows(lines, i))
-    if rows == 0 or accesses is None:
-        raise Failure("no rows or no accesses table in the trace")
+    if rows == 0:
+        raise Failure("no rows in the trace")
     return rows, accesses
 
 

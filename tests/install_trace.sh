@@ -34,6 +34,14 @@ traces() {
 }
 
 traces "installed" "$prefix/bin/trace-memory"
+# A command is named as it is installed.
+hidden "$prefix/bin/trace-memory" --version >"$out/said" 2>&1
+expect "installed: --version names it trace-memory" grep -qx 'trace-memory [0-9.]*' "$out/said"
+hidden "$prefix/bin/trace-memory" >"$out/said" 2>&1
+expect "installed: its usage names it trace-memory" grep -q '^usage: trace-memory ' "$out/said"
+hidden "$prefix/bin/trace-memory" "$out/none" >"$out/said" 2>&1
+expect "installed: its messages name it trace-memory" \
+    grep -qx "trace-memory: $out/none: no such file" "$out/said"
 mkdir "$out/elsewhere"
 cp "$prefix/bin/trace-memory" "$out/elsewhere/tm"
 traces "a copy in another directory" "$out/elsewhere/tm"

@@ -66,11 +66,6 @@ diff -u --label expected --label traced - "$out/trace.md" <<'END' &&
 | 1.1 | 5 | - | `1` |
 | 1.2 | 6 | - | `1` |
 
-## Accesses to array elements
-
-| step | element | access | value | line | code |
-|---:|---|---|---:|---:|---|
-
 ## Output
 
 | step | stream | text |

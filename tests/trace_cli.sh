@@ -73,6 +73,8 @@ run "--help" 0 0 --help
 expect "--help prints the usage" grep -q '^usage: trace' "$out/stdout"
 run "no program" 2 any
 expect "no program: usage on standard error" grep -q '^usage: trace' "$out/stderr"
+expect "no program: names PROGRAM alone, ARGS being optional" \
+    grep -qx 'trace: error: the following argument is required: PROGRAM' "$out/stderr"
 run "an unknown option" 2 any --bogus "$prog"
 run "--steps without a number" 2 any --steps x "$prog"
 # Each a usage error: the usage and one line that names the option.
@@ -118,8 +120,8 @@ ln -s "$(cd "$(dirname "$trace")" && pwd)/trace" "$out/link"
 cp "$trace" "$out/copy"
 cmd=$out/link run "a link finds its modules" 1 1 "$out/missing"
 expect "a link: goes on to the program" grep -q 'no such file' "$out/stderr"
-cmd=$out/copy run "a copy without its modules" 1 1 "$out/missing"
-expect "a copy: says so" grep -q '^trace: cannot find its modules' "$out/stderr"
+cmd=$out/copy run "a copy without its modules, named as it was run" 1 1 "$out/missing"
+expect "a copy: says so" grep -q '^copy: cannot find its modules' "$out/stderr"
 
 # Each one line and exit 1, before any tool starts: at once (the bound
 # is loose for a loaded machine), and with tools that tell of being

@@ -90,11 +90,6 @@ cat >"$out/root.trace.md" <<'END'
 | 4 | 10 | `return new;` | `3` | `elsewhere` | `2` | `4.0` |
 | 5 | 11 | `}` | `3` | `elsewhere` | `2` | `4.0` |
 
-## Accesses to array elements
-
-| step | element | access | value | line | code |
-|---:|---|---|---:|---:|---|
-
 ## Output
 
 | step | stream | text |
@@ -150,11 +145,6 @@ cat >"$out/vec.trace.md" <<'END'
 | 10 | 8 | `for (int x : v)` | `{3, 4, 5}` | `12` | `5` |
 | 11 | 10 | `return sum;` | `{3, 4, 5}` | `12` | - |
 | 12 | 11 | `}` | `{3, 4, 5}` | `12` | - |
-
-## Accesses to array elements
-
-| step | element | access | value | line | code |
-|---:|---|---|---:|---:|---|
 
 ## End
 

@@ -417,6 +417,19 @@ class Render(unittest.TestCase):
             "| 2 | `tab[0]` | read | `4` | 9 | `int x = twice(tab[0]);` |",
             "Not watched: `buf`, too large."])
 
+    def test_no_accesses(self):
+        # No table of only its header; the arrays not watched still said.
+        run = small_run()
+        run["accesses"] = []
+        found = sections(markdown.render(run, "prog", SOURCE))
+        self.assertEqual(found["## Accesses to array elements"],
+                         ["Not watched: `buf`, too large."])
+        run["unwatched"] = []
+        document = markdown.render(run, "prog", SOURCE)
+        self.assertNotIn("## Accesses to array elements", document)
+        self.assertNotIn("| step | element |", document)
+        self.assertIn("\n\n## Output\n", document)
+
     def test_output_and_end(self):
         self.assertEqual(self.sections["## Output"], [
             "| step | stream | text |", "|---:|---|---|",
@@ -544,14 +557,13 @@ class Heap(unittest.TestCase):
                                                  runs.LIST_SOURCE))
 
     def test_headings(self):
-        # After the globals' values, before the accesses.
+        # After the globals' values; no accesses, so no table of them.
         self.assertEqual(list(self.sections), [
             "# list", "## Locals of main", "## Locals of make", "## Globals",
             "## Steps of main", "## Calls",
             "### Step 1: `make(value = 1)`", "### Step 2: `make(value = 2)`",
             "## Globals after each step", "## Heap blocks",
-            "## Heap after each step", "## Memory errors",
-            "## Accesses to array elements", "## End"])
+            "## Heap after each step", "## Memory errors", "## End"])
 
     def test_blocks(self):
         self.assertEqual(self.sections["## Heap blocks"], [

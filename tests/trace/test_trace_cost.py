@@ -91,9 +91,12 @@ class Counts(unittest.TestCase):
         self.assertEqual(trace_cost.counts(TRACE), (3, 3))
 
     def test_no_accesses_table(self):
-        text = TRACE.split("## Accesses")[0]
+        self.assertEqual(trace_cost.counts(TRACE.split("## Accesses")[0]),
+                         (3, 0))
+
+    def test_no_rows(self):
         with self.assertRaises(trace_cost.Failure):
-            trace_cost.counts(text)
+            trace_cost.counts("# Trace\n\n## End\n")
 
 
 class Report(unittest.TestCase):

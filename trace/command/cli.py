@@ -16,7 +16,7 @@ import time
 
 from renderers import markdown, page, picture
 
-from . import build, launch, sources
+from . import NAME, build, launch, sources
 
 VERSION = "1.0"
 
@@ -65,15 +65,16 @@ class Parser(argparse.ArgumentParser):
         except OSError as error:
             if file is not sys.stdout:
                 return  # standard error: nowhere left to say it
-            sys.stderr.write("trace: %s\n" % stdout_failure(error))
+            sys.stderr.write("%s: %s\n" % (NAME, stdout_failure(error)))
             sys.exit(1)
 
 
 def parser():
     p = Parser(
-        prog="trace", description=__doc__, allow_abbrev=False,
-        usage="trace [OPTIONS] PROGRAM [ARGS...]")
-    p.add_argument("--version", action="version", version="trace " + VERSION)
+        prog=NAME, description=__doc__, allow_abbrev=False,
+        usage="%s [OPTIONS] PROGRAM [ARGS...]" % NAME)
+    p.add_argument("--version", action="version",
+                   version="%s %s" % (NAME, VERSION))
     p.add_argument("--steps", metavar="N", default=1000,
                    type=whole_number(1, MOST_STEPS, "a number of rows"),
                    help="stop after N rows (default 1000)")
@@ -97,7 +98,8 @@ def parser():
                    help="exit N when the program was killed by a signal, "
                         "stopped by --steps or --timeout, or made memory "
                         "errors")
-    p.add_argument("program", metavar="PROGRAM",
+    # Optional to argparse, which would name ARGS as required too.
+    p.add_argument("program", metavar="PROGRAM", nargs="?",
                    help="the program to trace, or its C or C++ source file")
     p.add_argument("args", nargs=argparse.REMAINDER, metavar="ARGS",
                    help="its arguments")
@@ -324,7 +326,7 @@ def report(run, program, from_source, options):
           options.output)
     why = cut_short(run["end"])
     if why:
-        sys.stderr.write("trace: %s\n" % why)
+        sys.stderr.write("%s: %s\n" % (NAME, why))
     if unwritten:
         raise unwritten
 
@@ -335,22 +337,25 @@ def main():
     # Killed, it stops the program and gdb as for ^C, leaving neither on.
     for signum in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(signum, interrupted)
-    options = parser().parse_args()
+    p = parser()
+    options = p.parse_args()
+    if options.program is None:
+        p.error("the following argument is required: PROGRAM")
     try:
         run, from_source = record(options.program, options.args, options,
                                   started)
         report(run, options.program, from_source, options)
     except Failure as failure:
-        sys.stderr.write("trace: %s\n" % failure)
+        sys.stderr.write("%s: %s\n" % (NAME, failure))
         return 1
     except KeyboardInterrupt:
-        sys.stderr.write("trace: interrupted\n")
+        sys.stderr.write("%s: interrupted\n" % NAME)
         return 1
     except Exception as error:  # noqa: BLE001 - one line, never a traceback
         if DEBUG:
             raise
-        sys.stderr.write("trace: failed: %s: %s (TRACE_DEBUG=1 shows "
-                         "where)\n" % (type(error).__name__, error))
+        sys.stderr.write("%s: failed: %s: %s (TRACE_DEBUG=1 shows where)\n"
+                         % (NAME, type(error).__name__, error))
         return 1
     if options.error_exitcode and failed(run["end"]):
         return options.error_exitcode

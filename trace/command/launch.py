@@ -16,7 +16,7 @@ from pathlib import Path
 import memcheck
 import model
 
-from . import guard
+from . import NAME, guard
 
 HERE = Path(__file__).resolve().parent
 # The folder of the tracer's modules, which gdb imports from.
@@ -146,7 +146,7 @@ def wait(gdb, deadline, rows, program):
                     count = int(f.read())
             except (OSError, ValueError):
                 continue
-            sys.stderr.write("\rtrace: %d rows so far" % count)
+            sys.stderr.write("\r%s: %d rows so far" % (NAME, count))
             sys.stderr.flush()
             shown = True
     finally:

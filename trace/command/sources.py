@@ -5,6 +5,8 @@ import os
 import sys
 from pathlib import Path
 
+from . import NAME
+
 
 class Failure(Exception):
     """The source cannot be found."""
@@ -51,7 +53,7 @@ def program_source(program, run, options):
     changed since: then its lines may not be the ones that ran."""
     source = find_source(program, run["source"], options)
     if os.path.getmtime(source) > os.path.getmtime(program):
-        sys.stderr.write("trace: note: %s is newer than %s; its lines "
-                         "are not shown\n" % (source, program))
+        sys.stderr.write("%s: note: %s is newer than %s; its lines are "
+                         "not shown\n" % (NAME, source, program))
         return source, True
     return source, False

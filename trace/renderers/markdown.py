@@ -219,17 +219,23 @@ def globals_section(run, lines):
 
 
 def accesses(run, lines):
+    """The reads and writes of array elements, and the arrays not watched;
+    nothing at all when there is neither."""
+    if not run["accesses"] and not run["unwatched"]:
+        return []
     out = ["## Accesses to array elements", ""]
-    out += table(["step", "element", "access", "value", "line", "code"],
-                 [[a["step"] or "-", code(a["element"]), a["access"],
-                   code(text(a["value"])),
-                   str(a["line"]) if a["line"] else "-",
-                   source_line(lines, a["line"])]
-                  for a in run["accesses"]], right=(0, 3, 4))
+    if run["accesses"]:
+        out += table(["step", "element", "access", "value", "line", "code"],
+                     [[a["step"] or "-", code(a["element"]), a["access"],
+                       code(text(a["value"])),
+                       str(a["line"]) if a["line"] else "-",
+                       source_line(lines, a["line"])]
+                      for a in run["accesses"]], right=(0, 3, 4)) + [""]
     if run["unwatched"]:
-        out += ["", "Not watched: %s." % ", ".join(
-            "%s, %s" % (code(name), why) for name, why in run["unwatched"])]
-    return out + [""]
+        out += ["Not watched: %s." % ", ".join(
+            "%s, %s" % (code(name), why) for name, why in run["unwatched"]),
+            ""]
+    return out
 
 
 def output(run, lines):
