@@ -2,19 +2,30 @@
 # usage: tests/all.sh
 # Checks the start-up cost, builds and tests every preset, runs the README's
 # run command without GoogleTest, then checks that the tests kill every
-# mutant; stops at the first failure.
+# mutant; stops at the first failure.  Prints each stage's seconds as it
+# ends and all of them at the end, so that a slow stage shows.
 set -eu
 cd "$(dirname "$0")/.."
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
-echo "== start-up cost"
-bench/run.sh
+times=()
+# stage NAME COMMAND...: runs COMMAND under a heading, and keeps its time.
+stage() {
+    local name=$1 began=$SECONDS
+    shift
+    echo "== $name"
+    "$@"
+    times+=("$(printf '%6d s  %s' $((SECONDS - began)) "$name")")
+    echo "-- $name: $((SECONDS - began)) s"
+}
+
+stage "start-up cost" bench/run.sh
 for preset in $(cmake --list-presets=workflow | sed -n 's/^  "\(.*\)".*/\1/p'); do
-    echo "== $preset"
-    cmake --workflow --preset "$preset"
+    stage "$preset" cmake --workflow --preset "$preset"
 done
-echo "== without test tools"
-tests/no_test_tools.sh
-echo "== mutants"
+stage "without test tools" tests/no_test_tools.sh
 # Every preset's whole suite has just passed on this tree.
-MUTANTS_BASELINE=done tests/mutants.py
+stage "mutants" env MUTANTS_BASELINE=done tests/mutants.py
+echo "== seconds by stage, on $(nproc) CPUs"
+printf '%s\n' "${times[@]}"
+printf '%6d s  in all\n' "$SECONDS"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""usage: tests/mutants.py [TABLE]
+"""usage: tests/mutants.py [--check] [TABLE]
 
 Builds each broken copy listed in TABLE (tests/mutants.txt by default) in a
 scratch copy of the tree, at a path with a space in it, runs its preset's
@@ -12,7 +12,9 @@ in table order; MUTANTS_BASELINE=done skips the check that each preset's
 unbroken build passes its whole suite, for a caller that has just run it;
 MUTANTS_ORDER=reversed takes the table from its last line
 up, so that no kill can depend on what the mutants before it left behind.
-Exits 1 when a mutant survives or the table is wrong: an edit whose text is
+--check only reads the table against the tree, builds and runs nothing,
+and prints what is wrong with it.  Exits 1 when a mutant survives or the
+table is wrong: an edit whose text is
 not found exactly once, a mutant that does not build, or TESTS that name no
 test, is an error of the table, never a kill.
 """
@@ -392,7 +394,17 @@ def workers_wanted():
 
 
 def main():
-    table = Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "tests/mutants.txt"
+    args = sys.argv[1:]
+    check = args[:1] == ["--check"]
+    args = args[1:] if check else args
+    table = Path(args[0]) if args else ROOT / "tests/mutants.txt"
+    if check:
+        mutants, errors = read_table(table, ROOT)
+        for error in errors:
+            print("ERROR    " + error)
+        print("%d mutants, %d errors in the table" % (len(mutants),
+                                                      len(errors)))
+        return 1 if errors else 0
     order = os.environ.get("MUTANTS_ORDER", "table")
     if order not in ORDERS:
         sys.exit("mutants: MUTANTS_ORDER is one of %s, not %r"

@@ -42,16 +42,17 @@ done
 
 # run NAME STATUS LINES ARGS...: trace/trace ARGS must exit STATUS and
 # print LINES lines on standard error (any number when LINES is "any"),
-# none of them a Python traceback.  The command is $cmd, if set; standard
+# none of them a Python traceback, within $limit seconds (60 if not set).
+# The command is $cmd, if set; standard
 # input $stdin, /dev/null if not; standard output $stdout, closed if
 # "closed".
 run() {
     local name=$1 status=$2 lines=$3
     shift 3
     if [ "${stdout-}" = closed ]; then
-        timeout 60 "${cmd:-$trace}" "$@" >&- 2>"$out/stderr" <"${stdin:-/dev/null}"
+        timeout "${limit:-60}" "${cmd:-$trace}" "$@" >&- 2>"$out/stderr" <"${stdin:-/dev/null}"
     else
-        timeout 60 "${cmd:-$trace}" "$@" >"${stdout:-$out/stdout}" 2>"$out/stderr" \
+        timeout "${limit:-60}" "${cmd:-$trace}" "$@" >"${stdout:-$out/stdout}" 2>"$out/stderr" \
             <"${stdin:-/dev/null}"
     fi
     local got=$? count
@@ -312,7 +313,7 @@ mkdir "$out/stuck"
 printf '#!/bin/sh\nexec sleep 1000\n' >"$out/stuck/gdb"
 chmod +x "$out/stuck/gdb"
 begun=$(date +%s)
-PATH=$out/stuck:$PATH run "a gdb that never ends" 1 1 --timeout 2 "$out/busy"
+PATH=$out/stuck:$PATH limit=20 run "a gdb that never ends" 1 1 --timeout 2 "$out/busy"
 expect "a gdb that never ends: within 2 s and 10" test $(($(date +%s) - begun)) -le 12
 expect "a gdb that never ends: says the timeout stopped it" grep -qx \
     "trace: stopped by the timeout after 2 seconds, before gdb gave any trace; --timeout S raises the limit" \
@@ -400,8 +401,12 @@ ended() {
     watcher) kill -s "$sig" "$pid" $watcher ;;
     *) kill -s "$sig" "$pid" ;;
     esac
+    # A tracer that never ends is one that failed: killed, not waited on.
+    { sleep 20 && kill -9 "$pid"; } >/dev/null 2>&1 &
+    local watchdog=$!
     wait "$pid"
     status=$?
+    kill "$watchdog" 2>/dev/null
     for ((i = 0; i < 120; i++)); do
         # Killed with the tracer, the watcher leaves the directory.
         [ -z "$(pgrep -f "$d/")" ] &&

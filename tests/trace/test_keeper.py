@@ -1,6 +1,7 @@
 """The traced program's parent: it writes its child's pid, ends as the
 child ends, survives the signals the child sends it, and takes the child
 with it when it is killed."""
+import contextlib
 import os
 import signal
 import subprocess
@@ -41,7 +42,7 @@ class Keeper(unittest.TestCase):
 
     def test_pid_and_killed_with_its_child(self):
         keeper = keep(self.pidfile, "echo $$ >%s.new; mv %s.new %s.sh; "
-                      "exec sleep 60" % ((self.pidfile,) * 3))
+                      "exec sleep 60 >/dev/null 2>&1" % ((self.pidfile,) * 3))
         try:
             began = time.monotonic()
             # Either may be written first.
@@ -61,11 +62,15 @@ class Keeper(unittest.TestCase):
             keeper.kill()
             keeper.wait()
         began = time.monotonic()
-        while time.monotonic() - began < 20:
+        while time.monotonic() - began < 5:  # gone at once, but for a load
             try:
                 os.kill(child, 0)
             except ProcessLookupError:
                 break
             time.sleep(0.01)
-        with self.assertRaises(ProcessLookupError):
-            os.kill(child, 0)
+        try:
+            with self.assertRaises(ProcessLookupError):
+                os.kill(child, 0)
+        finally:  # what a broken keeper left
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(child, signal.SIGKILL)

@@ -1,0 +1,144 @@
+"""How a run ends as the command tells it: what it says of a run cut
+short, which runs fail with --error-exitcode, main's exit status, a
+source file built and run in a scratch directory, and the trace and
+pictures written after; the run itself stood in for."""
+import contextlib
+import io
+import os
+import signal
+import sys
+import unittest
+
+sys.dont_write_bytecode = True
+from test_cli import Scratch, cli, options  # noqa: E402
+import runs  # noqa: E402
+
+
+class Ends(unittest.TestCase):
+    def test_cut_short(self):
+        cases = [({"how": "cap", "rows": 1},
+                  "stopped after 1 row; --steps N raises the cap"),
+                 ({"how": "cap", "rows": 1000},
+                  "stopped after 1000 rows; --steps N raises the cap"),
+                 ({"how": "timeout", "seconds": 1},
+                  "stopped after 1 second; --timeout S raises the limit"),
+                 ({"how": "timeout", "seconds": 30},
+                  "stopped after 30 seconds; --timeout S raises the limit"),
+                 ({"how": "exit", "status": 0}, None),
+                 ({"how": "signal", "signal": "SIGSEGV"}, None)]
+        for end, want in cases:
+            with self.subTest(end=end):
+                self.assertEqual(cli.cut_short(end), want)
+
+    def test_failed(self):
+        cases = [({"how": "signal"}, True), ({"how": "killed"}, True),
+                 ({"how": "cap"}, True), ({"how": "timeout"}, True),
+                 ({"how": "exit", "errors": 1}, True),
+                 ({"how": "exit", "errors": 0}, False),
+                 ({"how": "exit"}, False), ({"how": "exec"}, False)]
+        for end, want in cases:
+            with self.subTest(end=end):
+                self.assertEqual(cli.failed(end), want)
+
+
+class Main(Scratch):
+    """main's exit status and what it says, the run and its report
+    stood in for."""
+
+    def main(self, args, end):
+        self.patch(cli, "record", lambda *a: ({"end": end}, False))
+        self.patch(cli, "report", lambda *a: None)
+        self.patch(sys, "argv", ["trace"] + args)
+        for signum in (signal.SIGTERM, signal.SIGHUP):
+            self.addCleanup(signal.signal, signum, signal.getsignal(signum))
+        return cli.main()
+
+    def test_status(self):
+        crash = {"how": "signal", "signal": "SIGSEGV"}
+        cases = [([], crash, 0), (["--error-exitcode", "9"], crash, 9),
+                 (["--error-exitcode", "9"], {"how": "exit", "status": 3}, 0),
+                 ([], {"how": "exit", "status": 3, "errors": 2}, 0)]
+        for args, end, want in cases:
+            with self.subTest(args=args, end=end):
+                self.assertEqual(self.main(args + ["prog"], end), want)
+
+    def test_no_program(self):
+        # ARGS is optional: PROGRAM alone is named.
+        err = io.StringIO()
+        with contextlib.redirect_stderr(err), \
+                self.assertRaises(SystemExit) as e:
+            self.main([], {"how": "exit", "status": 0})
+        self.assertEqual(e.exception.code, 2)
+        self.assertTrue(err.getvalue().endswith(
+            ": error: the following argument is required: PROGRAM\n"))
+
+    def test_killed_ends_the_run(self):
+        # SIGTERM and SIGHUP end a run as ^C does: gdb and the program too.
+        self.main(["prog"], {"how": "exit", "status": 0})
+        for signum in (signal.SIGTERM, signal.SIGHUP):
+            self.assertIs(signal.getsignal(signum), cli.interrupted)
+
+
+class Record(Scratch):
+    """A source file built, then run with its arguments, in a scratch
+    directory that is gone after."""
+
+    def test_source_built_and_run(self):
+        seen = {}
+
+        def built(source, out):
+            seen["built"] = (source, out)
+            return out
+
+        def ran(tools, program, args, opts, work, stdin, deadline, debug):
+            seen.update(program=program, args=args, work=work)
+            self.assertTrue(os.path.isdir(work))
+            return {"end": {"how": "exit", "status": 0}}
+        self.patch(cli, "find_tools", lambda: {})
+        self.patch(cli.build, "build", built)
+        self.patch(cli.launch, "record", ran)
+        c = self.path("p.c", "int main(void) { return 0; }\n")
+        got = cli.record(c, ["a", "-b"], options(), 0)
+        self.assertEqual(got, ({"end": {"how": "exit", "status": 0}}, True))
+        self.assertEqual(seen["built"][0], c)
+        self.assertEqual((seen["program"], seen["args"]),
+                         (seen["built"][1], ["a", "-b"]))
+        self.assertFalse(os.path.exists(seen["work"]))
+
+
+class Report(Scratch):
+    """The trace and the pictures of a run written by hand."""
+
+    def report(self, **given):
+        source = self.path("walk.c", "\n".join(runs.WALK_SOURCE) + "\n")
+        out = io.StringIO()
+        err = io.StringIO()
+        run = runs.walk()
+        run["end"] = {"how": "cap", "rows": 1}
+        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+            try:
+                cli.report(run, source, True, options(**given))
+            except cli.Failure as failure:
+                return out.getvalue(), err.getvalue(), str(failure)
+        return out.getvalue(), err.getvalue(), None
+
+    def test_to_a_file(self):
+        trace = self.path("walk.md")
+        out, err, failure = self.report(output=trace)
+        self.assertEqual((out, failure), ("", None))
+        with open(trace) as f:
+            self.assertTrue(f.read().startswith("# walk.c\n"))
+        self.assertTrue(err.endswith(
+            ": stopped after 1 row; --steps N raises the cap\n"))
+
+    def test_pictures_unwritten(self):
+        # The trace all the same, then the failure for the exit status.
+        trace = self.path("walk.md")
+        svg = self.path("file", "x")
+        out, err, failure = self.report(output=trace, svg=svg)
+        self.assertTrue(failure.startswith("cannot write the pictures: "))
+        self.assertTrue(os.path.getsize(trace) > 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
