@@ -553,17 +553,20 @@ class Heap(unittest.TestCase):
 
     def setUp(self):
         self.run = runs.linked_list()
+        # An access too, to show where its table stands among the heap's.
+        self.run["accesses"] = [runs.access("3", 0, "read", 4, 12)]
         self.sections = sections(markdown.render(self.run, "list",
                                                  runs.LIST_SOURCE))
 
     def test_headings(self):
-        # After the globals' values; no accesses, so no table of them.
+        # After the globals' values, before the accesses.
         self.assertEqual(list(self.sections), [
             "# list", "## Locals of main", "## Locals of make", "## Globals",
             "## Steps of main", "## Calls",
             "### Step 1: `make(value = 1)`", "### Step 2: `make(value = 2)`",
             "## Globals after each step", "## Heap blocks",
-            "## Heap after each step", "## Memory errors", "## End"])
+            "## Heap after each step", "## Memory errors",
+            "## Accesses to array elements", "## End"])
 
     def test_blocks(self):
         self.assertEqual(self.sections["## Heap blocks"], [
