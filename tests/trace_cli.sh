@@ -72,6 +72,9 @@ run() {
 if in_part misuse; then
 run "--help" 0 0 --help
 expect "--help prints the usage" grep -q '^usage: trace' "$out/stdout"
+cp "$out/prog.c" "$out/kept.c"
+run "-o the source file itself" 1 1 -o "$out/prog.c" "$out/prog.c"
+expect "-o the source file itself: left as it was" cmp -s "$out/prog.c" "$out/kept.c"
 run "no program" 2 any
 expect "no program: usage on standard error" grep -q '^usage: trace' "$out/stderr"
 expect "no program: names PROGRAM alone, ARGS being optional" \

@@ -20,7 +20,7 @@ sys.dont_write_bytecode = True  # leave no cache in trace/
 TRACE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                      "trace")
 sys.path.insert(0, TRACE)
-from command import cli  # noqa: E402
+from command import cli, outputs  # noqa: E402
 
 
 def options(**given):
@@ -125,8 +125,8 @@ class Told(unittest.TestCase):
                          (0, "standard output: No space left on device"))
 
     def test_stdout_checked(self):
-        code = ("try:\n    cli.check_stdout()\n"
-                "except cli.Failure as e:\n    sys.stderr.write(str(e))\n")
+        code = ("from command import outputs\ntry:\n    outputs.check_stdout()\n"
+                "except outputs.Failure as e:\n    sys.stderr.write(str(e))\n")
         done = child(code, preexec_fn=lambda: os.close(1))
         self.assertEqual(done.stderr, "standard output: closed")
         with open(os.devnull) as reading:
@@ -158,7 +158,7 @@ class Scratch(unittest.TestCase):
         self.addCleanup(setattr, owner, name, old)
 
     def refused(self, function, *args):
-        with self.assertRaises(cli.Failure) as e:
+        with self.assertRaises((cli.Failure, outputs.Failure)) as e:
             function(*args)
         return str(e.exception)
 
@@ -198,8 +198,8 @@ class Program(Scratch):
 class Outputs(Scratch):
     def test_files(self):
         there = self.path("there", "kept\n")
-        cli.check_file(there)
-        cli.check_file(self.path("new"))
+        outputs.check_file(there)
+        outputs.check_file(self.path("new"))
         self.assertEqual(os.listdir(self.dir), ["there"])
         with open(there) as f:
             self.assertEqual(f.read(), "kept\n")
@@ -207,17 +207,17 @@ class Outputs(Scratch):
                  (self.path("none/trace.md"), "No such file or directory")]
         for path, want in cases:
             with self.subTest(path=path):
-                self.assertEqual(self.refused(cli.check_file, path),
+                self.assertEqual(self.refused(outputs.check_file, path),
                                  "%s: %s" % (path, want))
 
     def test_directories(self):
-        cli.check_directory(self.path("a/b/c"))
+        outputs.check_directory(self.path("a/b/c"))
         self.assertEqual(os.listdir(self.dir), [])
         there = self.path("file", "x")
         for path in (there, os.path.join(there, "pictures")):
             with self.subTest(path=path):
                 self.assertIn("Not a directory",
-                              self.refused(cli.check_directory, path))
+                              self.refused(outputs.check_directory, path))
 
     def test_before_the_run(self):
         # Refused before a tool is looked for, let alone started.

@@ -131,6 +131,18 @@ class Report(Scratch):
         self.assertTrue(err.endswith(
             ": stopped after 1 row; --steps N raises the cap\n"))
 
+    def test_source_found_kept(self):
+        # A program's source, found after its run, is never an output.
+        source = self.path("walk.c", "int main(void) { return 4; }\n")
+        self.patch(cli.sources, "program_source",
+                   lambda program, run, opts: (source, False))
+        with self.assertRaises(cli.Failure) as e:
+            cli.report(runs.walk(), self.path("walk"), False,
+                       options(html=source))
+        self.assertIn("is the program's source file", str(e.exception))
+        with open(source) as f:
+            self.assertEqual(f.read(), "int main(void) { return 4; }\n")
+
     def test_pictures_unwritten(self):
         # The trace all the same, then the failure for the exit status.
         trace = self.path("walk.md")

@@ -85,3 +85,22 @@ class Find(unittest.TestCase):
         finally:
             sys.stderr.close()
             sys.stderr = stderr
+
+
+class Lines(unittest.TestCase):
+    def test_as_the_compiler_counts_them(self):
+        # A line feed ends a line; a form feed, a vertical tab, a file
+        # separator or a Unicode line separator does not.
+        cases = [("a\nb\n", ["a", "b"]), ("a\nb", ["a", "b"]),
+                 ("a\r\nb\r\n", ["a", "b"]), ("\n\n", ["", ""]),
+                 ("a\fb\nc\n", ["a\fb", "c"]),
+                 ("a\u2028b\nc\n", ["a\u2028b", "c"]),
+                 ("a\x0bb\x1cc\x85d\nc\n", ["a\x0bb\x1cc\x85d", "c"]),
+                 ("a\rb\n", ["a\rb"]), ("", [])]
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "p.c")
+            for text, want in cases:
+                with self.subTest(text=text):
+                    with open(path, "w", encoding="utf-8", newline="") as f:
+                        f.write(text)
+                    self.assertEqual(sources.lines(path), want)

@@ -16,7 +16,7 @@ import time
 
 from renderers import markdown, page, picture
 
-from . import NAME, build, launch, sources
+from . import NAME, build, launch, outputs, sources
 
 VERSION = "1.0"
 
@@ -132,60 +132,6 @@ def check_program(path):
                   "source file (%s)" % (path, " ".join(build.LANGUAGES)))
 
 
-def check_file(path):
-    """That a file can be written at path, leaving what is there as it
-    is."""
-    try:
-        try:
-            mode = os.stat(path).st_mode
-        except FileNotFoundError:
-            fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666)
-            os.close(fd)
-            os.unlink(path)
-            return
-        if stat.S_ISDIR(mode):
-            raise Failure("%s: %s" % (path, os.strerror(errno.EISDIR)))
-        if stat.S_ISREG(mode):
-            os.close(os.open(path, os.O_WRONLY))
-        elif not os.access(path, os.W_OK):  # opening a FIFO could block
-            raise Failure("%s: %s" % (path, os.strerror(errno.EACCES)))
-    except OSError as error:
-        raise Failure("%s: %s" % (path, error.strerror))
-
-
-def check_directory(path):
-    """That the pictures can be written in path, made as mkdir -p makes
-    it."""
-    there = path
-    while not os.path.exists(there):
-        there = os.path.dirname(there.rstrip("/")) or "."
-    try:  # a file there fails as not a directory
-        tempfile.TemporaryFile(dir=there).close()
-    except OSError as error:
-        raise Failure("%s: %s" % (path, error.strerror))
-
-
-def check_stdout():
-    try:
-        flags = fcntl.fcntl(1, fcntl.F_GETFL)
-    except OSError:
-        raise Failure("standard output: closed")
-    if flags & os.O_ACCMODE == os.O_RDONLY:
-        raise Failure("standard output: not open for writing")
-
-
-def check_outputs(options):
-    """Every file the trace goes to, before the run rather than after."""
-    if options.output:
-        check_file(options.output)
-    else:
-        check_stdout()
-    if options.html:
-        check_file(options.html)
-    if options.svg:
-        check_directory(options.svg)
-
-
 def open_input(name):
     """The program's standard input, as a descriptor.  A FIFO is opened
     without waiting for a writer, then read as any file is."""
@@ -286,7 +232,10 @@ def record(program, args, options, started):
     if from_source and options.source:
         raise Failure("--source is for a program; %s is the source "
                       "itself" % program)
-    check_outputs(options)
+    try:
+        outputs.check(program, from_source, options)
+    except outputs.Failure as failure:
+        raise Failure(str(failure)) from None
     stdin = open_input(options.input)
     try:
         tools = find_tools()
@@ -308,10 +257,10 @@ def report(run, program, from_source, options):
     try:
         source, changed = (program, False) if from_source else \
             sources.program_source(program, run, options)
-    except sources.Failure as failure:
+        outputs.check_source(source, options)
+    except (sources.Failure, outputs.Failure) as failure:
         raise Failure(str(failure)) from None
-    with open(source, encoding="utf-8", errors="replace") as f:
-        lines = f.read().splitlines()
+    lines = sources.lines(source)
     name = os.path.basename(program)
     # Pictures that cannot be written cost the trace nothing but the
     # exit status.
