@@ -16,7 +16,7 @@ stage() {
     echo "== $name"
     "$@"
     times+=("$(printf '%6d s  %s' $((SECONDS - began)) "$name")")
-    echo "-- $name: $((SECONDS - began)) s"
+    echo "== $name took $((SECONDS - began)) s"
 }
 
 stage "start-up cost" bench/run.sh

@@ -190,9 +190,10 @@ class Program(Scratch):
         try:
             self.assertIn("is not a program (not a file)",
                           self.refused(cli.check_program, path))
-        finally:
-            os.close(os.open(path, os.O_RDONLY | os.O_NONBLOCK))
-            writer.join()
+        finally:  # a reader for the writer, however late it comes
+            while writer.is_alive():
+                os.close(os.open(path, os.O_RDONLY | os.O_NONBLOCK))
+                writer.join(0.05)
 
 
 class Outputs(Scratch):

@@ -1,6 +1,7 @@
 """The traced program's parent: it writes its child's pid, ends as the
 child ends, survives the signals the child sends it, and takes the child
-with it when it is killed."""
+with it when it is killed; and it opens valgrind's files where the
+program cannot write them."""
 import contextlib
 import os
 import signal
@@ -74,3 +75,31 @@ class Keeper(unittest.TestCase):
         finally:  # what a broken keeper left
             with contextlib.suppress(ProcessLookupError):
                 os.kill(child, signal.SIGKILL)
+
+
+class OutOfReach(unittest.TestCase):
+    """valgrind's log and XML at the top of the descriptor limit valgrind
+    sets, the soft limit raised by its reserve of 12 where the hard one
+    allows, the keeper's own limit as it was after."""
+
+    def test_descriptors(self):
+        code = ("import os, resource, sys; sys.path.insert(0, %r)\n"
+                "import keeper\n"
+                "resource.setrlimit(resource.RLIMIT_NOFILE, (%d, %d))\n"
+                "fds = keeper.out_of_reach(sys.argv[1:])\n"
+                "print(fds, resource.getrlimit(resource.RLIMIT_NOFILE))\n"
+                "for fd in fds: print(os.readlink('/proc/self/fd/%%d' %% fd))")
+        cases = [((64, 4096), "[75, 74] (64, 4096)"),
+                 ((64, 70), "[69, 68] (64, 70)"),
+                 ((64, 64), "[63, 62] (64, 64)")]
+        with tempfile.TemporaryDirectory() as d:
+            log, xml = os.path.join(d, "v.log"), os.path.join(d, "m.xml")
+            for (soft, hard), want in cases:
+                with self.subTest(limits=(soft, hard)):
+                    done = subprocess.run(
+                        [sys.executable, "-B", "-c",
+                         code % (os.path.dirname(KEEPER), soft, hard),
+                         log, xml], capture_output=True, text=True,
+                        timeout=20)
+                    self.assertEqual(done.stdout.splitlines(),
+                                     [want, log, xml], done.stderr)

@@ -77,15 +77,16 @@ def start_valgrind(tools, program, args, stdin, work):
     valgrind = subprocess.Popen(
         [sys.executable, "-B", str(HERE / "keeper.py"),
          os.path.join(work, "valgrind.pid"),
+         "--logs", os.path.join(work, "valgrind.log"),
+         os.path.join(work, "memcheck.xml"),
          tools["valgrind"], "--tool=memcheck", "--vgdb=yes",
          "--vgdb-error=0",
          # Registers as they are at each memory access: a watch's stop
          # before a load is told by the address the load names.
          "--vex-iropt-register-updates=allregs-at-mem-access",
          "--vgdb-prefix=" + os.path.join(work, "vgdb"),
-         "--log-file=" + os.path.join(work, "valgrind.log"),
          "--leak-check=full", "--show-leak-kinds=all", "--error-limit=no",
-         "--xml=yes", "--xml-file=" + os.path.join(work, "memcheck.xml"),
+         "--xml=yes",
          # A forked child would write into the same files.
          "--child-silent-after-fork=yes",
          os.path.abspath(program)] + args,
