@@ -178,14 +178,17 @@ class Output(TypedDict):
 
 class Other(TypedDict, total=False):
     """A thread the program started (kind "thread": function, its own
-    function that the thread runs, or null), a child it forked ("child":
-    end, null when no wait told of it, else status or signal or neither),
-    or a signal it sent its parent ("signal": signal); at the row that was
+    function that the thread runs, or null), one it joined ("join":
+    function, and started, the step of the "thread" that started it, both
+    null when no start of it was seen), a child it forked ("child": end,
+    null when no wait told of it, else status or signal or neither), or a
+    signal it sent its parent ("signal": signal); at the row that was
     running."""
     step: Optional[str]
     line: Optional[int]
     kind: str
     function: Optional[str]
+    started: Optional[str]
     end: Optional[dict]
     signal: str
 
@@ -249,6 +252,9 @@ class Model(TypedDict):
     globals: List[Column]
     calls: List[Call]  # in the order they were made; main's first
     accesses: List[Access]
+    # Whether threads but the main one accessed watched arrays: those
+    # accesses are not listed.
+    accesses_by_others: bool
     unwatched: List[list]  # [name, why]
     output: List[Output]
     others: List[Other]

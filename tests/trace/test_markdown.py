@@ -323,6 +323,16 @@ class Others(unittest.TestCase):
                                         "signal": "SIGTERM"},
              "sent SIGTERM to its parent, here the tracer, which ignored "
              "it"),
+            ("a thread joined", {"kind": "join", "function": "work",
+                                 "started": "4.2"},
+             "joined the thread running `work` started at step 4.2; it "
+             "has ended"),
+            ("a thread of the library's joined",
+             {"kind": "join", "function": None, "started": "3"},
+             "joined the thread started at step 3; it has ended"),
+            ("a thread joined whose start was not seen",
+             {"kind": "join", "function": None, "started": None},
+             "joined a thread; it has ended"),
         ]
         for name, other, want in cases:
             with self.subTest(name):
@@ -429,6 +439,31 @@ class Render(unittest.TestCase):
         self.assertNotIn("## Accesses to array elements", document)
         self.assertNotIn("| step | element |", document)
         self.assertIn("\n\n## Output\n", document)
+
+    def test_accesses_by_other_threads(self):
+        # Said after the table, and with no table or none watched at all.
+        run = small_run()
+        run["accesses_by_others"] = True
+        found = sections(markdown.render(run, "prog", SOURCE))
+        self.assertEqual(found["## Accesses to array elements"][-2:], [
+            "Not watched: `buf`, too large.",
+            "Accesses made by other threads are not shown."])
+        run["accesses"], run["unwatched"] = [], []
+        found = sections(markdown.render(run, "prog", SOURCE))
+        self.assertEqual(found["## Accesses to array elements"],
+                         ["Accesses made by other threads are not shown."])
+        run["accesses_by_others"] = False
+        self.assertNotIn("other threads",
+                         markdown.render(run, "prog", SOURCE))
+
+    def test_a_call_with_no_step(self):
+        # Never "None", should a call be made where no row was running.
+        run = small_run()
+        run["calls"][1]["step"] = None
+        found = sections(markdown.render(run, "prog", SOURCE))
+        self.assertIn("### Step -: `twice(n = 4)`", found)
+        self.assertEqual(found["## Calls"][2],
+                         "| - | `twice(n = 4)` | - | - | `8` |")
 
     def test_output_and_end(self):
         self.assertEqual(self.sections["## Output"], [

@@ -95,6 +95,7 @@ class Watches:
         self.watches = []
         self.unwatched = []  # [name, why]
         self.accesses = []
+        self.others = False  # whether other threads accessed watched arrays
         # The pc of each store of the program's own that a watch saw land
         # in an array of a frame: the line stops before it, and the call.
         self.landed = {}
@@ -204,9 +205,12 @@ class Watches:
             return name + indices  # named the same from every frame
         return naming.qualified(watch.call, name) + indices
 
-    def access(self, reported):
+    def access(self, reported, own=True):
         """A watch stopped the program: logs every element of its array
-        that the instruction read or wrote."""
+        that the instruction read or wrote; another thread's are not."""
+        if not own:
+            self.by_other_thread(reported)
+            return
         kind, at, address, size = self.instructions.accessing(reported)
         if kind == "write" and size is not None and \
                 reported.address <= address and \
@@ -239,6 +243,16 @@ class Watches:
             entry["value"] = self.element_value(reported, index)
         if kind == "read":
             self.reported_before = gdb.newest_frame().pc()
+
+    def by_other_thread(self, reported):
+        """Not logged, as only the main thread's steps are traced; what it
+        stored is taken as seen, so that no access of the main thread's is
+        given it, and the main thread's load to come is kept."""
+        coming = self.instructions.load_next
+        kind, _, address, size = self.instructions.accessing(reported)
+        self.instructions.load_next = coming
+        self.seen(reported, kind, address, size)
+        self.others = True
 
     def seen(self, watch, kind, address, size):
         """The elements of the watched array that the stop's instruction,

@@ -209,22 +209,25 @@ def loop(run, points, clock, stop, progress):
 
 def handle(run, points, event):
     """One stop of the program."""
+    # Another thread's stop is no row of main's, nor a call or a return.
+    own = gdb.selected_thread() == points.main_thread
     if run.pending:
         for item in run.pending:
-            if item[0] == "return":
+            if item[0] != "return":
+                run.watches.access(item[1], own)
+            elif own:
                 run.returned(*item[1:])
-            else:
-                run.watches.access(item[1])
         run.pending.clear()
         # A watchpoint can trigger on the last instruction of a line, and
-        # gdb then reports both in one stop.
-        if points.at_line(event):
+        # gdb then reports both in one stop, in any thread.
+        if own and points.at_line(event):
             run.line_stop()
         return
     # memcheck stops the program at each error it reports: a stop of no
     # kind, a SIGTRAP, or, at the address of a breakpoint, the breakpoint
     # again, which is then no new run of its line.
-    if memory_errors(run) and isinstance(event, gdb.BreakpointEvent):
+    if memory_errors(run) and own and \
+            isinstance(event, gdb.BreakpointEvent):
         run.watches.reported_before = gdb.newest_frame().pc()
     signal_name = program_signal(event)
     if signal_name is not None:
@@ -247,7 +250,7 @@ def handle(run, points, event):
             exit_called(run, points.main_thread)
             return
         # The other threads' allocations and rows are not traced.
-        if gdb.selected_thread() != points.main_thread:
+        if not own:
             return
         # An allocation can return at the start of a line: the block first.
         heap = run.heap.stopped(numbers)
@@ -361,10 +364,12 @@ def model_of(program, run, end):
     found = {
         "blocks": run.heap.model(), "blocks_more": run.heap.more,
         "errors": run.errors, "accesses": run.watches.accesses,
+        "accesses_by_others": run.watches.others,
         "unwatched": run.watches.unwatched, "output": run.output,
         "others": run.others} if run \
         else {"blocks": [], "blocks_more": 0, "errors": [], "accesses": [],
-              "unwatched": [], "output": [], "others": []}
+              "accesses_by_others": False, "unwatched": [], "output": [],
+              "others": []}
     return dict(found, **{
         "version": model.VERSION,
         "source": {"filename": program.filename,

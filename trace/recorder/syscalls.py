@@ -10,8 +10,8 @@ from .hidden import HIDDEN, read_bytes
 # Caught at the C library's functions, on entry and where they return:
 # valgrind's gdbserver forgets breakpoints in a forked child, but would
 # stop it at a caught system call, for a gdb that never comes.
-FUNCTIONS = ("write", "writev", "fork", "vfork", "pthread_create", "wait4",
-             "waitid", "execve", "kill")
+FUNCTIONS = ("write", "writev", "fork", "vfork", "pthread_create",
+             "pthread_join", "wait4", "waitid", "execve", "kill")
 CLD_EXITED = 1
 PIECE = 1 << 16  # bytes read at a time
 
@@ -69,6 +69,7 @@ class Syscalls:
             self.entries[point.number] = name
         self.returns = {}  # breakpoint number: (point, function, arguments)
         self.children = {}  # pid: its entry in run.others
+        self.threads = {}  # a thread's pthread_t: its entry in run.others
         self.parent = parent_of(main_thread.ptid[1])
 
     def stopped(self, numbers):
@@ -110,7 +111,10 @@ class Syscalls:
             self.wrote(a, memory(b, result) if function == "write"
                        else self.gathered(b, c, result))
         elif function == "pthread_create" and result == 0:
-            self.note("thread", function=self.routine_name(c))
+            self.threads[word(a)] = self.note(
+                "thread", function=self.routine_name(c))
+        elif function == "pthread_join" and result == 0:
+            self.joined(self.threads.pop(a, None))
         elif function in ("fork", "vfork"):
             gdb.execute("monitor v.set vgdb-error 0", to_string=True)
             if result > 0:
@@ -166,6 +170,15 @@ class Syscalls:
             child["end"] = {"status": (status >> 8) & 0xff}
         else:
             child["end"] = {"signal": model.signal_name(status & 0x7f)}
+
+    def joined(self, started):
+        """A thread joined, which has ended: the one that step started,
+        or one whose start was not seen."""
+        if started is None:
+            self.note("join", function=None, started=None)
+        else:
+            self.note("join", function=started["function"],
+                      started=started["step"])
 
     def exec_started(self, path):
         HIDDEN.lift()  # gdb reads the path, which may be watched

@@ -199,7 +199,7 @@ def calls_section(run, lines):
                  body, right=(0,))
     out.append("")
     for call in routines:
-        out += ["### Step %s: %s" % (call["step"],
+        out += ["### Step %s: %s" % (call["step"] or "-",
                                      code(call_text(call), cell=False)),
                 ""]
         out += steps_table(run["functions"][call["function"]], call["rows"],
@@ -219,9 +219,11 @@ def globals_section(run, lines):
 
 
 def accesses(run, lines):
-    """The reads and writes of array elements, and the arrays not watched;
-    nothing at all when there is neither."""
-    if not run["accesses"] and not run["unwatched"]:
+    """The reads and writes of array elements, the arrays not watched, and
+    whether other threads' accesses were left out; nothing at all when
+    there is none of these."""
+    by_others = run.get("accesses_by_others")
+    if not run["accesses"] and not run["unwatched"] and not by_others:
         return []
     out = ["## Accesses to array elements", ""]
     if run["accesses"]:
@@ -235,6 +237,8 @@ def accesses(run, lines):
         out += ["Not watched: %s." % ", ".join(
             "%s, %s" % (code(name), why) for name, why in run["unwatched"]),
             ""]
+    if by_others:
+        out += ["Accesses made by other threads are not shown.", ""]
     return out
 
 
@@ -259,6 +263,8 @@ def other_text(other):
         if other.get("function"):
             said += " running " + code(other["function"])
         return said + "; its lines are not traced"
+    if kind == "join":
+        return joined_text(other)
     end = other.get("end")
     said = "forked a child"
     if end is None:
@@ -270,6 +276,16 @@ def other_text(other):
     else:
         said += ", which ended"
     return said + "; its lines and output are not traced"
+
+
+def joined_text(other):
+    """A thread joined, named by its start when the trace told of it."""
+    if other.get("started") is None:
+        return "joined a thread; it has ended"
+    said = "joined the thread"
+    if other.get("function"):
+        said += " running " + code(other["function"])
+    return said + " started at step %s; it has ended" % other["started"]
 
 
 def others_section(run, lines):
