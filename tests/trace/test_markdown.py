@@ -217,6 +217,10 @@ class Ending(unittest.TestCase):
              "Stopped after 500 rows; the program was still running."),
             ("timeout", {"how": "timeout", "seconds": 30},
              "Stopped after 30 seconds; the program was still running."),
+            ("one row", {"how": "cap", "rows": 1},
+             "Stopped after 1 row; the program was still running."),
+            ("one second", {"how": "timeout", "seconds": 1},
+             "Stopped after 1 second; the program was still running."),
         ]
         for name, end, want in cases:
             with self.subTest(name):

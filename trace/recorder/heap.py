@@ -146,7 +146,9 @@ class Heap:
         address = int(frame.read_register("rax")) & (2 ** 64 - 1)
         before = self.block_at(old, live=True) if old else None
         if address == 0:
-            if before is not None:
+            if before is not None and how == "realloc" and size == 0:
+                self.free(old, "realloc", line, step)  # freed, no new block
+            elif before is not None:
                 self.watch(before)  # it failed, and nothing changed
             return
         if before is not None and before.address == address:

@@ -15,6 +15,28 @@ class Refused(Exception):
     """A program that cannot be traced; the message says why."""
 
 
+_LINES = {}
+
+
+def named_in_source(sym):
+    """Whether a local whose name begins with __, as the compiler's own
+    do (a lambda's closure, a range for's iterators), is the program's:
+    written in its source on the line that declares it."""
+    path = sym.symtab.fullname() if sym.symtab else None
+    if path not in _LINES:
+        try:
+            with open(path, encoding="utf-8", errors="replace",
+                      newline="") as f:
+                _LINES[path] = f.read().split("\n")
+        except (OSError, TypeError):
+            _LINES[path] = []
+    lines = _LINES[path]
+    if not 0 < sym.line <= len(lines):
+        return False
+    word = r"(?<![A-Za-z0-9_])%s(?![A-Za-z0-9_])" % re.escape(sym.name)
+    return re.search(word, lines[sym.line - 1]) is not None
+
+
 class Function:
     """One function of the program's own source and its columns."""
 
@@ -62,10 +84,9 @@ class Function:
         seen = set()
         for key in sorted(blocks):
             for sym in blocks[key]:
-                # Names that begin with __ are the compiler's own: a
-                # lambda's closure, a range for's iterators.
                 if (sym.is_argument or sym.is_variable) and \
-                        not sym.name.startswith("__") and \
+                        (not sym.name.startswith("__") or
+                         named_in_source(sym)) and \
                         (sym.name, sym.line, key) not in seen:
                     seen.add((sym.name, sym.line, key))
                     symbols.append((sym, blocks[key]))

@@ -86,14 +86,18 @@ def ending(end, named=lambda text: name(text, cell=False)):
     return said
 
 
+def plural(count, noun):
+    return "%d %s%s" % (count, noun, "" if count == 1 else "s")
+
+
 def how_it_ended(end, named):
     how = end["how"]
     if how == "cap":
-        return "Stopped after %d rows; the program was still running." \
-            % end["rows"]
+        return "Stopped after %s; the program was still running." \
+            % plural(end["rows"], "row")
     if how == "timeout":
-        return "Stopped after %d seconds; the program was still running." \
-            % end["seconds"]
+        return "Stopped after %s; the program was still running." \
+            % plural(end["seconds"], "second")
     if how == "signal":
         where = end.get("where")
         at = " in %s at line %d" % (named(where["function"]), where["line"]) \
