@@ -106,6 +106,18 @@ class Record(Scratch):
         self.assertFalse(os.path.exists(seen["work"]))
 
 
+    def test_refusal_named_by_the_source(self):
+        def ran(tools, program, *rest):
+            raise cli.launch.Failure("%s has no function main" % program)
+        self.patch(cli, "find_tools", lambda: {})
+        self.patch(cli.build, "build", lambda source, out: out + "/p")
+        self.patch(cli.launch, "record", ran)
+        c = self.path("p.c", "int main;\n")
+        with self.assertRaises(cli.Failure) as e:
+            cli.record(c, [], options(), 0)
+        self.assertEqual(str(e.exception), c + " has no function main")
+
+
 class Report(Scratch):
     """The trace and the pictures of a run written by hand."""
 

@@ -240,14 +240,17 @@ def record(program, args, options, started):
     try:
         tools = find_tools()
         with tempfile.TemporaryDirectory(prefix="trace.") as work:
+            built = program
             try:
-                built = build.build(program, os.path.join(work, "build")) \
-                    if from_source else program
+                if from_source:
+                    built = build.build(program, os.path.join(work, "build"))
                 return launch.record(tools, built, args, options, work,
                                      stdin, started + options.timeout,
                                      DEBUG), from_source
             except (build.Failure, launch.Failure) as failure:
-                raise Failure(str(failure)) from None
+                # Named by the learner's file, not the build of it.
+                raise Failure(str(failure).replace(built, program, 1)) \
+                    from None
     finally:
         os.close(stdin)
 

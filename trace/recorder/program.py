@@ -103,7 +103,9 @@ class Function:
 class Program:
     def __init__(self):
         main = gdb.lookup_global_symbol("main")
-        if main is None or not main.is_function:
+        if main is not None and not main.is_function:
+            raise Refused("has no function main: its main is a variable")
+        if main is None:
             try:
                 gdb.parse_and_eval("&main")
             except gdb.error:
