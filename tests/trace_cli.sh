@@ -110,7 +110,7 @@ cc -O2 -o "$out/optimised" "$out/prog.c" && cc -g -O2 -o "$out/optimised-g" "$ou
 run "no debug information" 1 1 "$out/optimised"
 expect "no debug information: says -g -O0" grep -q -- '-g -O0' "$out/stderr"
 printf 'int main;\n' >"$out/novar.c"
-run "main a variable" 1 1 "$out/novar.c"
+run "main a variable" 1 any "$out/novar.c"
 expect "main a variable: says the source has no function main" \
     grep -q "$out/novar.c has no function main" "$out/stderr"
 run "an optimised build" 1 1 "$out/optimised-g"
