@@ -234,6 +234,23 @@ class Outputs(Scratch):
         self.assertIn("--source is for a program", self.refused(
             cli.record, c, [], options(source=self.dir), 0))
 
+    def test_tmpdir(self):
+        # Refused before a tool is looked for.
+        self.patch(cli, "find_tools", lambda: self.fail("tools looked for"))
+        c = self.path("p.c", "int main(void) { return 0; }\n")
+        ro = self.path("ro")
+        os.mkdir(ro, 0o555)
+        cases = [(self.path("none"), "no such directory"),
+                 (self.path("p.c"), "no such directory")]
+        if not os.access(ro, os.W_OK):  # as root, any directory is
+            cases.append((ro, "not writable"))
+        for where, why in cases:
+            with self.subTest(where=where):
+                self.patch(os, "environ", dict(os.environ, TMPDIR=where))
+                self.assertEqual(
+                    self.refused(cli.record, c, [], options(), 0),
+                    "TMPDIR %s cannot be used: %s" % (where, why))
+
 
 class Input(Scratch):
     def test_own_input(self):

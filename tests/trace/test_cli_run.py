@@ -155,6 +155,25 @@ class Report(Scratch):
         with open(source) as f:
             self.assertEqual(f.read(), "int main(void) { return 4; }\n")
 
+    def test_older_pictures_said(self):
+        pics = self.path("pics")
+        os.mkdir(pics)
+        for name in ("1.svg", "99.svg", "c7.2.svg", "notes.txt"):
+            self.path(os.path.join("pics", name), "old")
+        out, err, failure = self.report(output=self.path("t.md"), svg=pics)
+        self.assertIsNone(failure)
+        # walk's eight steps drawn anew, 1.svg among them; two are older.
+        self.assertIn(": note: %s also holds 2 pictures that this run did "
+                      "not draw\n" % pics, err)
+        with open(os.path.join(pics, "1.svg")) as f:
+            self.assertNotEqual(f.read(), "old")
+        os.unlink(os.path.join(pics, "99.svg"))
+        out, err, failure = self.report(output=self.path("t.md"), svg=pics)
+        self.assertIn("also holds 1 picture that", err)
+        os.unlink(os.path.join(pics, "c7.2.svg"))
+        out, err, failure = self.report(output=self.path("t.md"), svg=pics)
+        self.assertNotIn("note", err)
+
     def test_pictures_unwritten(self):
         # The trace all the same, then the failure for the exit status.
         trace = self.path("walk.md")

@@ -152,6 +152,18 @@ def open_input(name):
     return fd
 
 
+def check_tmpdir():
+    """That TMPDIR, where set, is a directory the run can write in: valgrind
+    fails there with no word of why."""
+    where = os.environ.get("TMPDIR")
+    if not where:
+        return
+    if not os.path.isdir(where):
+        raise Failure("TMPDIR %s cannot be used: no such directory" % where)
+    if not os.access(where, os.W_OK | os.X_OK):
+        raise Failure("TMPDIR %s cannot be used: not writable" % where)
+
+
 def find_tools():
     found = {}
     for tool in ("gdb", "valgrind", "vgdb"):
@@ -171,6 +183,7 @@ def draw(run, name, lines, options):
                 with open(os.path.join(options.svg, step + ".svg"), "w",
                           encoding="utf-8") as f:
                     f.write(svg)
+            say_older(options.svg, {d[0] + ".svg" for d in drawn})
         if options.html:
             with open(options.html, "w", encoding="utf-8") as f:
                 f.write(page.page(run, name, lines, drawn))
@@ -178,6 +191,17 @@ def draw(run, name, lines, options):
         raise Failure("cannot write the pictures: %s%s" % (
             error.filename + ": " if error.filename else "",
             error.strerror or error))
+
+
+def say_older(directory, written):
+    """Pictures of an earlier run left among this run's, said: only the
+    learner knows whether they are worth keeping."""
+    older = [f for f in os.listdir(directory)
+             if f.endswith(".svg") and f not in written]
+    if older:
+        sys.stderr.write("%s: note: %s also holds %d picture%s that this run "
+                         "did not draw\n" % (NAME, directory, len(older),
+                                              "" if len(older) == 1 else "s"))
 
 
 def write(text, path):
@@ -236,6 +260,7 @@ def record(program, args, options, started):
         outputs.check(program, from_source, options)
     except outputs.Failure as failure:
         raise Failure(str(failure)) from None
+    check_tmpdir()
     stdin = open_input(options.input)
     try:
         tools = find_tools()
