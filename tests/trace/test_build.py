@@ -8,6 +8,7 @@ import stat
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 sys.dont_write_bytecode = True  # leave no cache in trace/
@@ -113,7 +114,7 @@ class Builds(unittest.TestCase):
         os.chmod(path, 0o755)
         return path
 
-    def build(self, source, environ):
+    def build(self, source, environ, deadline=None):
         """build.build with its standard output and error caught: the
         result or the failure, and what each descriptor got."""
         with tempfile.TemporaryFile() as out, \
@@ -122,7 +123,7 @@ class Builds(unittest.TestCase):
             os.dup2(out.fileno(), 1)
             os.dup2(err.fileno(), 2)
             try:
-                result = build.build(source, self.work, environ)
+                result = build.build(source, self.work, environ, deadline)
             except build.Failure as failure:
                 result = failure
             finally:
@@ -221,6 +222,21 @@ class Builds(unittest.TestCase):
             self.build("a.c", {"CC": shlex.quote(cc)})
         self.assertEqual(self.read("end"), ["stopped"])
 
+
+    def test_timeout(self):
+        """Past the deadline the compiler is stopped as when the tracer
+        is, its passes with it, and the build fails in one line."""
+        cc = self.stand_in("sleep 6 &\n"
+                           "trap 'kill $!; echo stopped >\"%s/end\"; "
+                           "exit 1' TERM\n"
+                           "wait" % self.dir)
+        began = time.monotonic()
+        result, out, err = self.build("a.c", {"CC": shlex.quote(cc)},
+                                      time.monotonic() + 1)
+        self.assertLess(time.monotonic() - began, 5)
+        self.assertEqual(str(result), "the build of a.c was stopped by the "
+                         "timeout; --timeout S raises the limit")
+        self.assertEqual(self.read("end"), ["stopped"])
 
 if __name__ == "__main__":
     unittest.main()

@@ -86,8 +86,9 @@ class Record(Scratch):
     def test_source_built_and_run(self):
         seen = {}
 
-        def built(source, out):
+        def built(source, out, deadline=None):
             seen["built"] = (source, out)
+            self.assertIsNotNone(deadline)  # the build is bound by it too
             return out
 
         def ran(tools, program, args, opts, work, stdin, deadline, debug):
@@ -110,7 +111,7 @@ class Record(Scratch):
         def ran(tools, program, *rest):
             raise cli.launch.Failure("%s has no function main" % program)
         self.patch(cli, "find_tools", lambda: {})
-        self.patch(cli.build, "build", lambda source, out: out + "/p")
+        self.patch(cli.build, "build", lambda source, out, deadline: out + "/p")
         self.patch(cli.launch, "record", ran)
         c = self.path("p.c", "int main;\n")
         with self.assertRaises(cli.Failure) as e:

@@ -7,6 +7,7 @@ import shlex
 import shutil
 import signal
 import subprocess
+import time
 
 # The suffixes that gcc and clang take for each language; ".C" is C++, so
 # case counts.
@@ -88,10 +89,11 @@ def check_compiler(path, lang, words, environ):
     raise Failure("cannot build %s: %s" % (path, why))
 
 
-def build(path, work, environ=None):
+def build(path, work, environ=None, deadline=None):
     """Builds the source file path into a program in the directory work,
-    made here; the compiler's messages go to standard error as it writes
-    them.  The program's path."""
+    made here, by the deadline on the monotonic clock if given; the
+    compiler's messages go to standard error as it writes them.  The
+    program's path."""
     environ = os.environ if environ is None else environ
     lang = language(path)
     words = compiler(lang, environ)
@@ -110,11 +112,15 @@ def build(path, work, environ=None):
         raise Failure("cannot build %s: %s: %s"
                       % (path, words[0], error.strerror)) from None
     try:
-        status = compiling.wait()
-    except BaseException:
+        status = compiling.wait(None if deadline is None else
+                                max(0, deadline - time.monotonic()))
+    except BaseException as stopped:
         # Terminated rather than killed, it removes its own files first.
         os.killpg(compiling.pid, signal.SIGTERM)
         compiling.wait()
+        if isinstance(stopped, subprocess.TimeoutExpired):
+            raise Failure("the build of %s was stopped by the timeout; "
+                          "--timeout S raises the limit" % path) from None
         raise
     if status != 0:
         raise Failure("%s does not build: %s"

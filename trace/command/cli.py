@@ -268,7 +268,8 @@ def record(program, args, options, started):
             built = program
             try:
                 if from_source:
-                    built = build.build(program, os.path.join(work, "build"))
+                    built = build.build(program, os.path.join(work, "build"),
+                                        deadline=started + options.timeout)
                 return launch.record(tools, built, args, options, work,
                                      stdin, started + options.timeout,
                                      DEBUG), from_source
