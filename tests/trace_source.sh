@@ -228,4 +228,25 @@ expect "stopped while it builds: the compiler stopped" test -e "$out/stopped"
 expect "stopped while it builds: its passes too" \
     test -z "$(ps -o stat= -p "$(cat "$out/pass")" | grep -v '^Z')"
 expect "stopped while it builds: nothing left" test -z "$(ls -A "$out/tmp")"
+
+# Killed while it builds: its watcher ends the compiler and its passes,
+# and takes the build away.
+rm -f "$out/began" "$out/stopped" "$out/pass"
+CC=$out/slow-cc TMPDIR=$out/tmp "$trace" "$src/answer.c" >"$out/stdout" 2>"$out/stderr" \
+    </dev/null &
+tracer=$!
+for _ in $(seq 100); do
+    [ -e "$out/began" ] && break
+    sleep 0.1
+done
+kill -KILL "$tracer"
+wait "$tracer"
+pass=$(cat "$out/pass")
+for _ in $(seq 50); do
+    [ -z "$(ps -o stat= -p "$pass" | grep -v '^Z')" ] && [ -z "$(ls -A "$out/tmp")" ] && break
+    sleep 0.1
+done
+expect "killed while it builds: its passes end" \
+    test -z "$(ps -o stat= -p "$pass" | grep -v '^Z')"
+expect "killed while it builds: nothing left" test -z "$(ls -A "$out/tmp")"
 exit $failed

@@ -86,12 +86,13 @@ class Record(Scratch):
     def test_source_built_and_run(self):
         seen = {}
 
-        def built(source, out, deadline=None):
+        def built(source, out, deadline=None, started=None):
             seen["built"] = (source, out)
             self.assertIsNotNone(deadline)  # the build is bound by it too
             return out
 
-        def ran(tools, program, args, opts, work, stdin, deadline, debug):
+        def ran(tools, program, args, opts, work, stdin, deadline, debug,
+                watcher):
             seen.update(program=program, args=args, work=work)
             self.assertTrue(os.path.isdir(work))
             return {"end": {"how": "exit", "status": 0}}
@@ -111,7 +112,7 @@ class Record(Scratch):
         def ran(tools, program, *rest):
             raise cli.launch.Failure("%s has no function main" % program)
         self.patch(cli, "find_tools", lambda: {})
-        self.patch(cli.build, "build", lambda source, out, deadline: out + "/p")
+        self.patch(cli.build, "build", lambda source, out, **given: out + "/p")
         self.patch(cli.launch, "record", ran)
         c = self.path("p.c", "int main;\n")
         with self.assertRaises(cli.Failure) as e:

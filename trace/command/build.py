@@ -89,11 +89,12 @@ def check_compiler(path, lang, words, environ):
     raise Failure("cannot build %s: %s" % (path, why))
 
 
-def build(path, work, environ=None, deadline=None):
+def build(path, work, environ=None, deadline=None, started=None):
     """Builds the source file path into a program in the directory work,
     made here, by the deadline on the monotonic clock if given; the
-    compiler's messages go to standard error as it writes them.  The
-    program's path."""
+    compiler's messages go to standard error as it writes them, and
+    started(pid, program), if given, is told of the compiler once it runs.
+    The program's path."""
     environ = os.environ if environ is None else environ
     lang = language(path)
     words = compiler(lang, environ)
@@ -111,6 +112,8 @@ def build(path, work, environ=None, deadline=None):
     except OSError as error:
         raise Failure("cannot build %s: %s: %s"
                       % (path, words[0], error.strerror)) from None
+    if started:
+        started(compiling.pid, program)
     try:
         status = compiling.wait(None if deadline is None else
                                 max(0, deadline - time.monotonic()))

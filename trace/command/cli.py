@@ -16,7 +16,7 @@ import time
 
 from renderers import markdown, page, picture
 
-from . import NAME, build, launch, outputs, sources
+from . import NAME, build, guard, launch, outputs, sources
 
 VERSION = "1.0"
 
@@ -265,14 +265,19 @@ def record(program, args, options, started):
     try:
         tools = find_tools()
         with tempfile.TemporaryDirectory(prefix="trace.") as work:
+            # Started first, so that a killed tracer leaves no build either.
+            watcher = guard.Watcher(work)
             built = program
             try:
                 if from_source:
-                    built = build.build(program, os.path.join(work, "build"),
-                                        deadline=started + options.timeout)
+                    built = build.build(
+                        program, os.path.join(work, "build"),
+                        deadline=started + options.timeout,
+                        started=lambda pid, out: watcher.tell(
+                            leader=(pid, guard.started(pid)), marker=out))
                 return launch.record(tools, built, args, options, work,
                                      stdin, started + options.timeout,
-                                     DEBUG), from_source
+                                     DEBUG, watcher), from_source
             except (build.Failure, launch.Failure) as failure:
                 # Named by the learner's file, not the build of it.
                 raise Failure(str(failure).replace(built, program, 1)) \

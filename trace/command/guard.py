@@ -1,6 +1,6 @@
 """What a run leaves behind, ended however the command ends: the program's
-processes (its session and process group, and every valgrind it forked)
-and the scratch directory.  The command ends them itself; a watcher,
+processes (its session and process group, and every valgrind it forked),
+or while a source file builds the compiler's, and the scratch directory.  The command ends them itself; a watcher,
 started first and told what to end down a pipe, ends them too once the
 pipe's other end closes, which it does when the command is gone, even
 killed."""

@@ -157,10 +157,11 @@ def wait(gdb, deadline, rows, program):
 
 
 def record(tools, program, args, options, work, stdin, deadline,
-           debug=False):
+           debug=False, watcher=None):
     """The model of the program's run, recorded by gdb by the deadline,
-    on time.monotonic()."""
-    watcher = guard.Watcher(work)
+    on time.monotonic(); watcher, the run's guard.Watcher if one was
+    started for what came before, a build."""
+    watcher = watcher or guard.Watcher(work)
     prefix = os.path.join(work, "vgdb")
     out = os.path.join(work, "model.json")
     valgrind = start_valgrind(tools, program, args, stdin, work)
