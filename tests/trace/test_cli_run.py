@@ -46,7 +46,7 @@ class Main(Scratch):
     stood in for."""
 
     def main(self, args, end):
-        self.patch(cli, "record", lambda *a: ({"end": end}, False))
+        self.patch(cli, "record", lambda *a: ({"end": end}, None))
         self.patch(cli, "report", lambda *a: None)
         self.patch(sys, "argv", ["trace"] + args)
         for signum in (signal.SIGTERM, signal.SIGHUP):
@@ -95,13 +95,16 @@ class Record(Scratch):
                 watcher):
             seen.update(program=program, args=args, work=work)
             self.assertTrue(os.path.isdir(work))
+            with open(c, "w") as f:  # a run that rewrites its own source
+                f.write("rewritten\n")
             return {"end": {"how": "exit", "status": 0}}
         self.patch(cli, "find_tools", lambda: {})
         self.patch(cli.build, "build", built)
         self.patch(cli.launch, "record", ran)
         c = self.path("p.c", "int main(void) { return 0; }\n")
         got = cli.record(c, ["a", "-b"], options(), 0)
-        self.assertEqual(got, ({"end": {"how": "exit", "status": 0}}, True))
+        self.assertEqual(got, ({"end": {"how": "exit", "status": 0}},
+                               ["int main(void) { return 0; }"]))
         self.assertEqual(seen["built"][0], c)
         self.assertEqual((seen["program"], seen["args"]),
                          (seen["built"][1], ["a", "-b"]))
@@ -131,7 +134,7 @@ class Report(Scratch):
         run["end"] = {"how": "cap", "rows": 1}
         with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
             try:
-                cli.report(run, source, True, options(**given))
+                cli.report(run, source, runs.WALK_SOURCE, options(**given))
             except cli.Failure as failure:
                 return out.getvalue(), err.getvalue(), str(failure)
         return out.getvalue(), err.getvalue(), None
@@ -151,7 +154,7 @@ class Report(Scratch):
         self.patch(cli.sources, "program_source",
                    lambda program, run, opts: (source, False))
         with self.assertRaises(cli.Failure) as e:
-            cli.report(runs.walk(), self.path("walk"), False,
+            cli.report(runs.walk(), self.path("walk"), None,
                        options(html=source))
         self.assertIn("is the program's source file", str(e.exception))
         with open(source) as f:
@@ -175,6 +178,17 @@ class Report(Scratch):
         os.unlink(os.path.join(pics, "c7.2.svg"))
         out, err, failure = self.report(output=self.path("t.md"), svg=pics)
         self.assertNotIn("note", err)
+
+    def test_lines_as_compiled(self):
+        # The source as it was built, not as the run left it.
+        source = self.path("walk.c", "rewritten\n")
+        trace = self.path("walk.md")
+        cli.report(runs.walk(), source, runs.WALK_SOURCE,
+                   options(output=trace))
+        with open(trace) as f:
+            text = f.read()
+        self.assertIn("`int tab[3] = {4, 5, 6};`", text)
+        self.assertNotIn("rewritten", text)
 
     def test_pictures_unwritten(self):
         # The trace all the same, then the failure for the exit status.

@@ -250,8 +250,9 @@ def interrupted(signum, frame):
 
 
 def record(program, args, options, started):
-    """The model of the program's run, a source file built first; and
-    whether it was one."""
+    """The model of the program's run, a source file built first; and for
+    one, its lines as they were compiled, None for a program built
+    beforehand."""
     from_source = check_program(program)
     if from_source and options.source:
         raise Failure("--source is for a program; %s is the source "
@@ -267,9 +268,11 @@ def record(program, args, options, started):
         with tempfile.TemporaryDirectory(prefix="trace.") as work:
             # Started first, so that a killed tracer leaves no build either.
             watcher = guard.Watcher(work)
-            built = program
+            built, compiled = program, None
             try:
                 if from_source:
+                    # As compiled: the run may rewrite its own source.
+                    compiled = sources.lines(program)
                     built = build.build(
                         program, os.path.join(work, "build"),
                         deadline=started + options.timeout,
@@ -277,7 +280,7 @@ def record(program, args, options, started):
                             leader=(pid, guard.started(pid)), marker=out))
                 return launch.record(tools, built, args, options, work,
                                      stdin, started + options.timeout,
-                                     DEBUG, watcher), from_source
+                                     DEBUG, watcher), compiled
             except (build.Failure, launch.Failure) as failure:
                 # Named by the learner's file, not the build of it.
                 raise Failure(str(failure).replace(built, program, 1)) \
@@ -286,15 +289,16 @@ def record(program, args, options, started):
         os.close(stdin)
 
 
-def report(run, program, from_source, options):
-    """The trace, and the pictures asked for, of the run."""
+def report(run, program, compiled, options):
+    """The trace, and the pictures asked for, of the run; compiled, the
+    lines of a source file given for the program, as it was built."""
     try:
-        source, changed = (program, False) if from_source else \
+        source, changed = (program, False) if compiled is not None else \
             sources.program_source(program, run, options)
         outputs.check_source(source, options)
     except (sources.Failure, outputs.Failure) as failure:
         raise Failure(str(failure)) from None
-    lines = sources.lines(source)
+    lines = compiled if compiled is not None else sources.lines(source)
     name = os.path.basename(program)
     # Pictures that cannot be written cost the trace nothing but the
     # exit status.
@@ -325,9 +329,9 @@ def main():
     if options.program is None:
         p.error("the following argument is required: PROGRAM")
     try:
-        run, from_source = record(options.program, options.args, options,
-                                  started)
-        report(run, options.program, from_source, options)
+        run, compiled = record(options.program, options.args, options,
+                               started)
+        report(run, options.program, compiled, options)
     except Failure as failure:
         sys.stderr.write("%s: %s\n" % (NAME, failure))
         return 1
