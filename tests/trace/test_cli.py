@@ -211,6 +211,22 @@ class Outputs(Scratch):
                 self.assertEqual(self.refused(outputs.check_file, path),
                                  "%s: %s" % (path, want))
 
+    def test_fifo(self):
+        # With no reader, refused; with one, held open until the trace is
+        # written, so that the reader never sees an end before it.
+        path = self.fifo("fifo")
+        self.assertEqual(self.refused(outputs.check_file, path),
+                         "%s: a FIFO that nothing reads" % path)
+        reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        outputs.check_file(path)
+        self.assertIn(path, outputs.HELD)
+        with self.assertRaises(BlockingIOError):  # no end: a writer holds it
+            os.read(reader, 10)
+        cli.write("# trace\n", path)
+        self.assertEqual(os.read(reader, 100), b"# trace\n")
+        self.assertNotIn(path, outputs.HELD)
+
     def test_directories(self):
         outputs.check_directory(self.path("a/b/c"))
         self.assertEqual(os.listdir(self.dir), [])

@@ -185,7 +185,7 @@ def draw(run, name, lines, options):
                     f.write(svg)
             say_older(options.svg, {d[0] + ".svg" for d in drawn})
         if options.html:
-            with open(options.html, "w", encoding="utf-8") as f:
+            with outputs.opened(options.html) as f:
                 f.write(page.page(run, name, lines, drawn))
     except OSError as error:
         raise Failure("cannot write the pictures: %s%s" % (
@@ -208,7 +208,7 @@ def write(text, path):
     """The trace, to path or to standard output."""
     if path:
         try:
-            with open(path, "w", encoding="utf-8") as f:
+            with outputs.opened(path) as f:
                 f.write(text)
         except OSError as error:
             raise Failure("%s: %s" % (path, error.strerror))

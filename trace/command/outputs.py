@@ -13,6 +13,20 @@ class Failure(Exception):
     """An output that cannot or must not be written."""
 
 
+# The FIFOs checked, held open from the check to the write: opened there
+# and closed, the reader there would see the end of its input.
+HELD = {}
+
+
+def opened(path):
+    """path opened to write the trace or the page, a FIFO as it was held."""
+    fd = HELD.pop(path, None)
+    if fd is None:
+        return open(path, "w", encoding="utf-8")
+    os.set_blocking(fd, True)
+    return os.fdopen(fd, "w", encoding="utf-8")
+
+
 def check_file(path):
     """That a file can be written at path, leaving what is there as it
     is."""
@@ -28,10 +42,24 @@ def check_file(path):
             raise Failure("%s: %s" % (path, os.strerror(errno.EISDIR)))
         if stat.S_ISREG(mode):
             os.close(os.open(path, os.O_WRONLY))
-        elif not os.access(path, os.W_OK):  # opening a FIFO could block
+        elif stat.S_ISFIFO(mode):
+            hold(path)
+        elif not os.access(path, os.W_OK):
             raise Failure("%s: %s" % (path, os.strerror(errno.EACCES)))
     except OSError as error:
         raise Failure("%s: %s" % (path, error.strerror))
+
+
+def hold(path):
+    """A FIFO opened without waiting: with no reader, the trace would wait
+    for one for ever."""
+    flags = os.O_WRONLY | os.O_NONBLOCK
+    try:
+        HELD[path] = os.open(path, flags)
+    except OSError as error:
+        if error.errno == errno.ENXIO:
+            raise Failure("%s: a FIFO that nothing reads" % path) from None
+        raise
 
 
 def check_directory(path):
