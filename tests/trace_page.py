@@ -1299,7 +1299,12 @@ return {page: [doc.scrollWidth, doc.clientWidth, window.innerWidth],
         tall: pane.scrollHeight > pane.clientHeight,
         ran: r ? r.top >= top - 0.5 && r.bottom <= bottom + 0.5 : null,
         table: table ? [table.scrollWidth, table.parentElement.clientWidth]
-          : null};
+          : null,
+        heads: table ? Array.from(table.querySelectorAll('th')).filter(th => {
+          const r = document.createRange();
+          r.selectNodeContents(th);
+          return r.getClientRects().length > 1;
+        }).map(th => th.textContent) : []};
 """
 
 
@@ -1309,7 +1314,7 @@ def check_narrow(driver, name, url, ks, wide=(), tall=False):
     hand, scroll in the pane, as wide as it can be), the row table within
     its box, and the line that ran in view in the pane, at the steps ks."""
     driver.get(url)
-    over, cut, rows, hidden, scrolls = [], [], [], [], False
+    over, cut, rows, hidden, heads, scrolls = [], [], [], [], [], False
     for k in ks:
         driver.execute_script(SLIDER_JS, k)
         got = driver.execute_script(NARROW_JS)
@@ -1325,6 +1330,7 @@ def check_narrow(driver, name, url, ks, wide=(), tall=False):
             rows.append("%d: %s" % (k, got["table"]))
         if not got["ran"]:
             hidden.append(str(k))
+        heads += ["%d: %s" % (k, h) for h in got["heads"]]
         scrolls = scrolls or got["tall"]
     report(not over, name + " at 800 pixels: nothing wider than the window",
            "; ".join(over[:3]))
@@ -1333,6 +1339,8 @@ def check_narrow(driver, name, url, ks, wide=(), tall=False):
                                 if wide else ""), "; ".join(cut[:3]))
     report(not rows, name + " at 800 pixels: the row's values wrap within "
            "its box", "; ".join(rows[:3]))
+    report(not heads, name + " at 800 pixels: no table header wraps",
+           "; ".join(heads[:3]))
     report(not hidden and (scrolls or not tall), name + " at 800 pixels: "
            "the line that ran in view in the pane%s" % (
                ", which scrolls" if tall else ""),

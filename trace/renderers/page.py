@@ -54,6 +54,7 @@ table.row { border-collapse: collapse; }
 table.row th, table.row td { border: 1px solid #999; padding: 0.2em 0.5em;
                              font-family: monospace; text-align: left;
                              white-space: pre-wrap; overflow-wrap: anywhere; }
+table.row th { white-space: pre; overflow-wrap: normal; }
 .picture svg { max-width: 100%; height: auto; }
 .output { white-space: pre-wrap; overflow-wrap: anywhere; max-height: 24em;
           overflow: auto; }
