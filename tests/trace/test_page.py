@@ -261,6 +261,23 @@ class Calls(unittest.TestCase):
                          [False, True, True, True])
 
 
+    def test_a_call_returns_at_its_last_step(self):
+        # bump(q = &tab[1]) gives 3 at 2.2, its closing row; nowhere else.
+        tree = parse(build(runs.bump(), runs.BUMP_SOURCE, "bump"))
+        said = [(s.attrs["data-step"], p.text())
+                for s in tree.root.all("section")
+                for p in s.all("p") if "returned" in p.classes()]
+        self.assertEqual(said, [("2.2", "bump(q = &tab[1]) returned 3.")])
+        run = runs.bump()
+        run["calls"][1]["result"] = None  # a void one
+        tree = parse(build(run, runs.BUMP_SOURCE, "bump"))
+        self.assertEqual([p.text() for p in tree.root.all("p")
+                          if "returned" in p.classes()],
+                         ["bump(q = &tab[1]) returned."])
+        run["calls"][1]["returned"] = False
+        tree = parse(build(run, runs.BUMP_SOURCE, "bump"))
+        self.assertEqual([p for p in tree.root.all("p")
+                          if "returned" in p.classes()], [])
 
 def output(*entries):
     return [{"step": step, "stream": "stdout", "data": data}

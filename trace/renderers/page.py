@@ -244,6 +244,18 @@ def errors_of(run, step):
             for error in run.get("errors", []) if error["step"] == step]
 
 
+def returned_of(call, row):
+    """What a call gave back, at the step that ends it, as the calls table
+    of the trace has it."""
+    if call["step"] is None or not call["returned"] or \
+            row["step"] != call["rows"][-1]["step"]:
+        return []
+    result = "" if call["result"] is None else \
+        " <code>%s</code>" % text(texts.text(call["result"]))
+    return ['<p class="returned"><code>%s</code> returned%s.</p>'
+            % (text(markdown.call_text(call)), result)]
+
+
 def marks_of(row, next_row):
     """The lines a step marks: the one that ran, the one that runs next,
     and the callers'."""
@@ -307,7 +319,7 @@ def page(model, name, lines, drawn):
                    counts[k], "" if k == 0 else " hidden"),
                 "<h2>Step %s: %s, after line %d</h2>" % (
                     text(step), text(call["function"]), row["line"])]
-        out += errors_of(model, step)
+        out += errors_of(model, step) + returned_of(call, row)
         if k == len(drawn) - 1:
             out.append('<p class="ended">The run ended after this step. '
                        '%s</p>' % text(said))
