@@ -1,7 +1,8 @@
 #!/bin/bash
 # usage: trace_callers.sh
 # Checks that each step's picture draws a caller as its callee has left it:
-# set stores 7, then 8, into main's x through a pointer.
+# set stores 7, then 8, into main's x through a pointer; and a caller's
+# local in scope at its call, inner_call's t, whose block ends with the call.
 set -u
 dir=$(dirname "$0")
 . "$dir/report.sh"
@@ -12,15 +13,29 @@ then
     fail "the tracer failed on outparam.c"
     exit $failed
 fi
-for step_value in 2.1:7 2.2:8 2.3:8; do
-    step=${step_value%:*} want=${step_value#*:}
-    # main's frame comes first: the text after the name x is its value.
-    got=$(grep -o '<text[^>]*>[^<]*</text>' "$out/$step.svg" |
-        sed 's/<[^>]*>//g' | awk 'seen { print; exit } $0 == "x" { seen = 1 }')
-    if [ "$got" = "$want" ]; then
-        pass "step $step draws main's x as $want"
-    else
-        fail "step $step draws main's x as '$got', not $want"
-    fi
-done
+# main's frame comes first: the text after the local's name is its value.
+check() { # DIRECTORY NAME STEP:VALUE...
+    local where=$1 name=$2 step_value step want got what
+    shift 2
+    for step_value; do
+        step=${step_value%:*} want=${step_value#*:}
+        got=$(grep -o '<text[^>]*>[^<]*</text>' "$where/$step.svg" |
+            sed 's/<[^>]*>//g' |
+            awk -v name="$name" 'seen { print; exit } $0 == name { seen = 1 }')
+        what="as ${want:-nothing, out of scope}"
+        if [ "$got" = "$want" ]; then
+            pass "step $step draws main's $name $what"
+        else
+            fail "step $step draws main's $name as '$got', not $what"
+        fi
+    done
+}
+check "$out" x 2.1:7 2.2:8 2.3:8
+mkdir "$out/inner"
+if ! "$dir/../trace/trace" --svg "$out/inner" "$dir/programs/inner_call.c" \
+    >/dev/null; then
+    fail "the tracer failed on inner_call.c"
+    exit $failed
+fi
+check "$out/inner" t 3:2 3.1:2 3.2:2 4:
 exit $failed

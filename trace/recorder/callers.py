@@ -34,8 +34,11 @@ def note_callers(run):
         values = caller.snapshot
         if live and caller in on_stack and caller.current:
             try:
+                # Its scope by its call, not the return address, which
+                # lies past the block where the call is its last code.
                 values = run.snapshots(caller, [(
-                    caller.current["line"], caller.frame.pc(), False)])[0]
+                    caller.current["line"], caller.frame.pc() - 1,
+                    False)])[0]
             except gdb.error:
                 pass
         row["callers"].append([

@@ -241,5 +241,25 @@ def visible(sym, block, line, pc, after):
     # block has no code, as one that a goto jumps past: never in scope.
     if sym.addr_class == gdb.SYMBOL_LOC_OPTIMIZED_OUT:
         return False
-    return block.start <= pc < block.end and \
+    return (block.start, block.end) in enclosing(pc) and \
         (sym.is_argument or sym.line < line or sym.line == line and after)
+
+
+_ENCLOSING = {}
+
+
+def enclosing(pc):
+    """The blocks that hold pc, by (start, end), up to its function's.  A
+    block is in pieces where a goto leaves it (its nop lies at the label),
+    and what lies between them, another label's code, is in none of its
+    pieces, though between its lowest and highest address."""
+    if pc not in _ENCLOSING:
+        found = set()
+        block = gdb.block_for_pc(pc)
+        while block is not None:
+            found.add((block.start, block.end))
+            if block.function is not None:
+                break
+            block = block.superblock
+        _ENCLOSING[pc] = found
+    return _ENCLOSING[pc]

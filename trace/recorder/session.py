@@ -24,6 +24,10 @@ def settings(debug):
     gdb.execute("set width unlimited")
     gdb.execute("set debuginfod enabled off")
     gdb.execute("set breakpoint always-inserted on")
+    # valgrind stops at a breakpoint's own address, never past it: else
+    # gdb, on a stop just after a one-byte instruction with a breakpoint
+    # (a break's nop), takes the pc back onto it, a line that never ran.
+    gdb.execute("set remote swbreak-feature-packet on")
     # main has a caller, which a FinishBreakpoint on main needs.
     gdb.execute("set backtrace past-main on")
     gdb.execute("set python print-stack %s" % ("full" if debug else "none"))
