@@ -122,9 +122,10 @@ def deep_step(call_index, row_number):
     return "c%d.%d" % (call_index, row_number)
 
 
-class Column(TypedDict):
+class Column(TypedDict, total=False):
     name: str
     type: str
+    storage: bool  # false for a local the compiler gave no storage
 
 
 class Function(TypedDict):

@@ -492,6 +492,57 @@ class Render(unittest.TestCase):
 HOSTILE = "`<script>|"
 
 
+class OwnColumns(unittest.TestCase):
+    """A row's own columns beside a local or a global of their name, and
+    the locals that have no storage."""
+
+    def test_named_otherwise_only_where_a_name_clashes(self):
+        cases = [(["tab", "x"], "total",
+                  "| step | line | code | tab | x |", "| step | total |"),
+                 (["line", "x"], "total",
+                  "| step | line no. | code | line | x |", "| step | total |"),
+                 (["step", "code"], "line",
+                  "| step no. | line | line's code | step | code |",
+                  "| step | line |"),
+                 (["tab", "x"], "step",
+                  "| step | line | code | tab | x |",
+                  "| step no. | step |"),
+                 (["line", "step"], "code",
+                  "| step no. | line no. | code | line | step |",
+                  "| step | code |")]
+        for locals_, global_, steps, globals_ in cases:
+            with self.subTest(locals_=locals_, global_=global_):
+                run = small_run()
+                for column, local in zip(
+                        run["functions"]["main"]["columns"], locals_):
+                    column["name"] = local
+                run["globals"][0]["name"] = global_
+                found = sections(markdown.render(run, "prog", SOURCE))
+                self.assertEqual(found["## Steps of main"][0], steps)
+                self.assertEqual(
+                    found["## Globals after each step"][0], globals_)
+
+    def test_no_storage_said_once_under_the_locals(self):
+        said = ("has no place in memory: the compiler gave it none, as no "
+                "code that can run uses it; it is never written.")
+        cases = [([], None),
+                 (["x"], "`x` " + said),
+                 (["tab", "x"], "`tab`, `x` have no place in memory: the "
+                  "compiler gave them none, as no code that can run uses "
+                  "them; they are never written.")]
+        for unstored, want in cases:
+            with self.subTest(unstored=unstored):
+                run = small_run()
+                for column in run["functions"]["main"]["columns"]:
+                    if column["name"] in unstored:
+                        column["storage"] = False
+                document = markdown.render(run, "prog", SOURCE)
+                table = sections(document)["## Locals of main"]
+                self.assertEqual(table[-1], want or "| x | `int` |")
+                self.assertEqual(document.count("no place in memory"),
+                                 1 if want else 0)
+
+
 class Escaping(unittest.TestCase):
     def test_program_text_stays_in_code(self):
         run = copy.deepcopy(small_run())

@@ -190,6 +190,23 @@ class Walk(unittest.TestCase):
                                   "s"])
                 self.assertEqual([td.text() for td in table.all("td")], want)
 
+    def test_own_columns_named_otherwise_beside_a_local_of_their_name(self):
+        cases = [(["tab", "wsk", "p", "s"], ["step", "line", "code"]),
+                 (["line", "wsk", "p", "s"], ["step", "line no.", "code"]),
+                 (["tab", "step", "code", "s"],
+                  ["step no.", "line", "line's code"])]
+        for names, own in cases:
+            with self.subTest(names=names):
+                run = runs.walk()
+                for column, local in zip(
+                        run["functions"]["main"]["columns"], names):
+                    column["name"] = local
+                (call,) = [c for c in run["calls"] if c["function"] == "main"]
+                head, _ = page.row_table(run, call, call["rows"][0],
+                                         runs.WALK_SOURCE)
+                self.assertEqual(re.findall(r"<th>(.*?)</th>", head),
+                                 [page.text(h) for h in own + names])
+
     def test_output_once_and_how_much_each_step_shows(self):
         (pre,) = [p for p in self.tree.root.all("pre")
                   if "output" in p.classes()]

@@ -5,6 +5,7 @@ import gdb
 
 import model
 from .names import Naming
+from .hidden import read_bytes
 from .values import REFERENCES, read_local, strip
 
 
@@ -15,6 +16,7 @@ class Objects:
     def __init__(self, fill=None):
         self.listed = []  # (start, type, name, cell)
         self.freed = set()  # the starts of freed blocks
+        self.storage = set()  # the starts of a std::vector's elements
         # What adds them, called once they are first wanted: a row that
         # names no pointer needs none, and a deep stack has many.
         self.fill = fill
@@ -30,6 +32,15 @@ class Objects:
         self.listed.append((address, strip(t), name, cell))
         if freed:
             self.freed.add(address)
+
+    def add_with_elements(self, name, address, t, cell):
+        """An object, and a std::vector's elements under its name: they
+        live apart from it, where it points."""
+        self.add(name, address, t, cell)
+        elements = vector_elements(address, strip(t))
+        if elements is not None:
+            self.add(name, elements[0], elements[1], cell)
+            self.storage.add(elements[0])
 
     def retype(self, address, t):
         """A block typed since it was added."""
@@ -54,6 +65,9 @@ class Objects:
             for past_end in (0, 1):
                 for start, t, name, cell in self.tops:
                     if start <= address < start + t.sizeof + past_end:
+                        # A vector's elements are no object as a whole.
+                        if wanted is None and start in self.storage:
+                            wanted = strip(t.target())
                         found = self.inside(name, cell, start, t, address,
                                             wanted)
                         if found:
@@ -129,12 +143,14 @@ def fill(objects, program, stack, heap, naming):
         except gdb.error:
             continue
         if value.address is not None:
-            objects.add(naming.global_name(sym.name), int(value.address),
-                        value.type, model.cell_id(model.GLOBALS, sym.name))
+            objects.add_with_elements(
+                naming.global_name(sym.name), int(value.address),
+                value.type, model.cell_id(model.GLOBALS, sym.name))
     for call in stack:
         for col, (address, t) in places(call):
-            objects.add(naming.qualified(call, col["sym"].name), address, t,
-                        model.cell_id(naming.label(call), col["name"]))
+            objects.add_with_elements(
+                naming.qualified(call, col["sym"].name), address, t,
+                model.cell_id(naming.label(call), col["name"]))
     if heap is not None:
         heap.add_objects(objects)
 
@@ -160,3 +176,29 @@ def places(call):
                 call.places[k] = place
         found.append((col, place))
     return found
+
+
+def vector_elements(address, t):
+    """(where, array type) of the elements of a std::vector at address,
+    as libstdc++ lays it out; None for another type or none held."""
+    if t.code != gdb.TYPE_CODE_STRUCT or \
+            not (t.name or "").startswith("std::vector<"):
+        return None
+    try:
+        impl = gdb.Value(address).cast(t.pointer()).dereference()["_M_impl"]
+        fields = [impl[f] for f in ("_M_start", "_M_finish")]
+        element = strip(t.template_argument(0))
+    except (gdb.error, RuntimeError):
+        return None
+    # A std::vector<bool> holds bits, and its ends are no pointers.
+    if any(strip(f.type).code != gdb.TYPE_CODE_PTR for f in fields) or \
+            element.sizeof <= 0:
+        return None
+    ends = [read_bytes(int(f.address), f.type.sizeof) for f in fields]
+    if None in ends:
+        return None
+    start, finish = (int.from_bytes(e, "little") for e in ends)
+    count = (finish - start) // element.sizeof
+    if not start or count <= 0:
+        return None
+    return start, element.array(count - 1)

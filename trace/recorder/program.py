@@ -18,10 +18,8 @@ class Refused(Exception):
 _LINES = {}
 
 
-def named_in_source(sym):
-    """Whether a local whose name begins with __, as the compiler's own
-    do (a lambda's closure, a range for's iterators), is the program's:
-    written in its source on the line that declares it."""
+def source_lines(sym):
+    """The lines of the source file that declares sym, [] if unreadable."""
     path = sym.symtab.fullname() if sym.symtab else None
     if path not in _LINES:
         try:
@@ -30,7 +28,14 @@ def named_in_source(sym):
                 _LINES[path] = f.read().split("\n")
         except (OSError, TypeError):
             _LINES[path] = []
-    lines = _LINES[path]
+    return _LINES[path]
+
+
+def named_in_source(sym):
+    """Whether a local whose name begins with __, as the compiler's own
+    do (a lambda's closure, a range for's iterators), is the program's:
+    written in its source on the line that declares it."""
+    lines = source_lines(sym)
     if not 0 < sym.line <= len(lines):
         return False
     word = r"(?<![A-Za-z0-9_])%s(?![A-Za-z0-9_])" % re.escape(sym.name)
@@ -84,20 +89,31 @@ class Function:
         seen = set()
         for key in sorted(blocks):
             for sym in blocks[key]:
+                # A label in code that never runs has no place, as a
+                # variable with none, and gdb types it so.
                 if (sym.is_argument or sym.is_variable) and \
+                        str(sym.type) != "__CORE_ADDR" and \
                         (not sym.name.startswith("__") or
                          named_in_source(sym)) and \
                         (sym.name, sym.line, key) not in seen:
                     seen.add((sym.name, sym.line, key))
                     symbols.append((sym, blocks[key]))
         symbols.sort(key=lambda s: (not s[0].is_argument, s[0].line))
+        # A constructor's locals come twice, its abstract copy's with no
+        # storage: one variable is one column.
+        stored = {(s.name, s.line) for s, b in symbols if has_storage(s)}
+        symbols = [(s, b) for s, b in symbols if has_storage(s) or
+                   (s.name, s.line) not in stored]
         names = [s.name for s, b in symbols]
         self.cols = []
         for sym, block in symbols:
             name = sym.name
             if names.count(name) > 1:
                 name = "%s (line %d)" % (name, sym.line)
-            self.cols.append({"sym": sym, "block": block, "name": name})
+            col = {"sym": sym, "block": block, "name": name}
+            if not has_storage(sym):
+                col["scope_end"] = scope_end(sym)
+            self.cols.append(col)
 
 
 class Program:
@@ -233,13 +249,35 @@ def source_info():
     return tuple(f.group(1) if f else None for f in found)
 
 
-def visible(sym, block, line, pc, after):
+def has_storage(sym):
+    return sym.addr_class != gdb.SYMBOL_LOC_OPTIMIZED_OUT
+
+
+def scope_end(sym):
+    """The last line of the braces that hold a local's declaration, told
+    from the source: gdb puts a local with no storage in its function's
+    outermost block, whatever block declared it.  0 when unknown."""
+    lines = source_lines(sym)
+    depth = 0
+    for number in range(sym.line, len(lines) + 1):
+        text = re.sub(r'"(\\.|[^"\\])*"|\'(\\.|[^\'\\])*\'|//.*', "",
+                      lines[number - 1])
+        for char in text:
+            depth += {"{": 1, "}": -1}.get(char, 0)
+            if depth < 0:
+                return number
+    return 0
+
+
+def visible(col, line, pc, after):
     """Whether a local is in scope at a view (line, pc, after) of a frame:
     declared by a line before, or by this one once it ran, in a block that
     holds pc."""
-    # A local with no place at all in an unoptimised build is one whose
-    # block has no code, as one that a goto jumps past: never in scope.
-    if sym.addr_class == gdb.SYMBOL_LOC_OPTIMIZED_OUT:
+    sym, block = col["sym"], col["block"]
+    # A local with no storage, which the program never uses, is in scope
+    # to the end of its braces; one whose block has no code, as one that
+    # a goto jumps past, is never reached there.
+    if not has_storage(sym) and line > col["scope_end"]:
         return False
     return (block.start, block.end) in enclosing(pc) and \
         (sym.is_argument or sym.line < line or sym.line == line and after)

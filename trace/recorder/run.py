@@ -100,16 +100,17 @@ class Run:
         by the line that started at pc (counting the line's own
         declarations only after it ran) or whose block that pc is not in."""
         reader = self.reader()
-        places = {}
+        places, shown = {}, {}
         for col in call.function.cols:
-            sym, block = col["sym"], col["block"]
-            if any(visible(sym, block, *view) for view in views):
-                places[col["name"]] = read_local(call.frame, sym, block)
+            if "scope_end" in col:  # no storage: never written
+                shown[col["name"]] = model.indeterminate()
+            elif any(visible(col, *view) for view in views):
+                places[col["name"]] = read_local(call.frame, col["sym"],
+                                                 col["block"])
         memory = self.memory()
         if stop is not None:
             memory.know(carried(self, call))
         spans = prepare(memory, places.values())
-        shown = {}
         for name, value in places.items():
             if value is None:
                 shown[name] = model.text("(optimised out)")
@@ -123,7 +124,7 @@ class Run:
             call.defined = (self.line_stops, stop,
                             [span for span in spans if memory.is_known(*span)])
         return [[shown[col["name"]]
-                 if visible(col["sym"], col["block"], *view)
+                 if visible(col, *view)
                  else model.absent()
                  for col in call.function.cols] for view in views]
 

@@ -347,7 +347,10 @@ def model_of(program, run, end):
     """The model; without a run, of one stopped before it began."""
     def fn(function):
         return {"name": function.name,
-                "columns": [{"name": c["name"], "type": str(c["sym"].type)}
+                "columns": [dict({"name": c["name"],
+                                  "type": str(c["sym"].type)},
+                                 **({"storage": False}
+                                    if "scope_end" in c else {}))
                             for c in function.cols]}
     calls = []
     for call in run.calls if run else []:

@@ -5,7 +5,7 @@ output, its names) is set in code spans, so that no renderer takes it for
 markup; a name of letters, digits and the like alone is left as it is."""
 from . import findings
 import model
-from .texts import code, escape_output, name, text, value
+from .texts import code, escape_output, name, own_columns, text, value
 
 REFERRED = 5  # the objects a reference is said to refer to, at most
 
@@ -51,13 +51,15 @@ def table(header, rows, right=()):
 
 def steps_table(function, rows, lines):
     """A frame's rows, and what its references referred to."""
-    names = [name(c["name"]) for c in function["columns"]]
+    plain = [c["name"] for c in function["columns"]]
+    names = [name(n) for n in plain]
     body = []
     for row in rows:
         body.append([row["step"], str(row["line"]),
                      source_line(lines, row["line"])] +
                     [value(v) for v in row["values"]])
-    return table(["step", "line", "code"] + names, body, right=(0, 1)) + \
+    return table(own_columns(["step", "line", "code"], plain) + names,
+                 body, right=(0, 1)) + \
         refers(function, rows)
 
 
@@ -166,6 +168,7 @@ def declarations(run, lines):
         out += ["## Locals of %s" % name(function, cell=False), ""]
         out += table(["local", "type"],
                      [[name(c["name"]), code(c["type"])] for c in columns])
+        out += unstored(columns)
         out.append("")
     if run["globals"]:
         out += ["## Globals", ""]
@@ -173,6 +176,20 @@ def declarations(run, lines):
                                           for g in run["globals"]])
         out.append("")
     return out
+
+
+def unstored(columns):
+    """The locals the compiler gave no storage, as no code that can run
+    uses them (a goto past their block, or never a use): never written."""
+    names = [code(c["name"], cell=False) for c in columns
+             if c.get("storage") is False]
+    if not names:
+        return []
+    words = ("has", "it", "it is") if len(names) == 1 else \
+        ("have", "them", "they are")
+    return ["", "%s %s no place in memory: the compiler gave %s none, as "
+            "no code that can run uses %s; %s never written." % (
+                ", ".join(names), words[0], words[1], words[1], words[2])]
 
 
 def steps(run, lines):
@@ -215,11 +232,12 @@ def calls_section(run, lines):
 def globals_section(run, lines):
     if not run["globals"]:
         return []
-    names = [name(g["name"]) for g in run["globals"]]
+    plain = [g["name"] for g in run["globals"]]
     body = [(row["step"], [value(v) for v in row["globals"]])
             for _, row in model.rows_by_number(run)]
     return ["## Globals after each step", ""] + table(
-        ["step"] + names, [[s] + v for s, v in body], right=(0,)) + [""]
+        own_columns(["step"], plain) + [name(n) for n in plain],
+        [[s] + v for s, v in body], right=(0,)) + [""]
 
 
 def accesses(run, lines):

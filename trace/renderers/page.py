@@ -168,8 +168,8 @@ def own_markers(svg, k):
 def row_table(model, call, row, lines):
     function = model["functions"][call["function"]]
     names = [c["name"] for c in function["columns"]]
-    head = "".join("<th>%s</th>" % text(h)
-                   for h in ["step", "line", "code"] + names)
+    head = "".join("<th>%s</th>" % text(h) for h in texts.own_columns(
+        ["step", "line", "code"], names) + names)
     code = lines[row["line"] - 1].strip() \
         if 0 < row["line"] <= len(lines) else ""
     cells = [row["step"], str(row["line"]), code] + [

@@ -21,6 +21,16 @@ def code(text, cell=True):
     return fence + text + fence
 
 
+# A row's own columns, named otherwise where the program has a local or a
+# global of their name: no name of the program holds a space.
+OWN_COLUMNS = {"step": "step no.", "line": "line no.", "code": "line's code"}
+
+
+def own_columns(own, names):
+    """The headings of a table's own columns beside the program's names."""
+    return [OWN_COLUMNS[c] if c in names else c for c in own]
+
+
 # A name that no Markdown reader takes for markup: no "_" at its ends, which
 # could start or end emphasis.
 PLAIN = re.compile(r"[A-Za-z0-9](?:[A-Za-z0-9_:@#.()+-]*[A-Za-z0-9)])?")
