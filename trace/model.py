@@ -126,6 +126,7 @@ class Column(TypedDict, total=False):
     name: str
     type: str
     storage: bool  # false for a local the compiler gave no storage
+    static: bool  # true for a static local, which every call shares
 
 
 class Function(TypedDict):

@@ -431,6 +431,20 @@ class Render(unittest.TestCase):
             "| 2 | `tab[0]` | read | `4` | 9 | `int x = twice(tab[0]);` |",
             "Not watched: `buf`, too large."])
 
+    def test_static_locals(self):
+        # Said once under their function's locals, as no type tells it.
+        run = small_run()
+        for n, names in [(1, ["tab"]), (2, ["tab", "x"])]:
+            for c in run["functions"]["main"]["columns"][:n]:
+                c["static"] = True
+            found = sections(markdown.render(run, "prog", SOURCE))
+            said = "`tab` is static: every call shares it, and it keeps " \
+                "its value" if n == 1 else "`tab`, `x` are static: every " \
+                "call shares them, and they keep their values"
+            self.assertEqual(found["## Locals of main"][-1],
+                             said + " from one call to the next.")
+        self.assertNotIn("static", "\n".join(found["## Locals of twice"]))
+
     def test_no_accesses(self):
         # No table of only its header; the arrays not watched still said.
         run = small_run()

@@ -350,7 +350,10 @@ def model_of(program, run, end):
                 "columns": [dict({"name": c["name"],
                                   "type": str(c["sym"].type)},
                                  **({"storage": False}
-                                    if "scope_end" in c else {}))
+                                    if "scope_end" in c else {}),
+                                 **({"static": True}
+                                    if c["sym"].addr_class ==
+                                    gdb.SYMBOL_LOC_STATIC else {}))
                             for c in function.cols]}
     calls = []
     for call in run.calls if run else []:

@@ -168,7 +168,7 @@ def declarations(run, lines):
         out += ["## Locals of %s" % name(function, cell=False), ""]
         out += table(["local", "type"],
                      [[name(c["name"]), code(c["type"])] for c in columns])
-        out += unstored(columns)
+        out += unstored(columns) + static(columns)
         out.append("")
     if run["globals"]:
         out += ["## Globals", ""]
@@ -190,6 +190,17 @@ def unstored(columns):
     return ["", "%s %s no place in memory: the compiler gave %s none, as "
             "no code that can run uses %s; %s never written." % (
                 ", ".join(names), words[0], words[1], words[1], words[2])]
+
+
+def static(columns):
+    """The static locals, which every call shares."""
+    names = [code(c["name"], cell=False) for c in columns if c.get("static")]
+    if not names:
+        return []
+    said = "is static: every call shares it, and it keeps its value" \
+        if len(names) == 1 else "are static: every call shares them, and " \
+        "they keep their values"
+    return ["", "%s %s from one call to the next." % (", ".join(names), said)]
 
 
 def steps(run, lines):
