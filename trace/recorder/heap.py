@@ -205,6 +205,13 @@ class Heap:
                 return block
         return None
 
+    def freed_at(self, address):
+        """Whether address lies in a block the program freed, and in no
+        live one since: what was there is no value any more."""
+        inside = [b for b in self.blocks
+                  if b.address <= address < b.address + max(b.size or 0, 1)]
+        return bool(inside) and all(b.freed is not None for b in inside)
+
     def live(self):
         return [b for b in self.blocks if b.freed is None]
 

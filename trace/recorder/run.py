@@ -300,9 +300,10 @@ class Run:
             else self.reader()
         shown = []
         for name, address, target in call.pointers:
-            try:
-                shown.append([name, reader.value(target, self.memory(),
-                                                 address)])
+            try:  # what a freed block held is no value any more
+                shown.append([name, model.text("freed")
+                              if self.heap.freed_at(address) else
+                              reader.value(target, self.memory(), address)])
             except gdb.MemoryError:
                 shown.append([name, model.text("(unreadable)")])
         return shown
