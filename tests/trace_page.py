@@ -811,8 +811,8 @@ return {items: items, pictures: pictures,
         banner: banner ? banner.textContent : null};
 """
 
-LEGEND = ["ran", "next", "caller", "changed", "read", "indeterminate",
-          "dangling", "ghost"]
+LEGEND = ["ran", "next", "caller", "erred", "changed", "read",
+          "indeterminate", "dangling", "ghost"]
 
 
 def check_legend(driver, name):
@@ -820,7 +820,7 @@ def check_legend(driver, name):
     items = {i["key"]: i for i in found["items"]}
     same(name + ": a legend of the marks", [i["key"] for i in found["items"]],
          LEGEND)
-    for key in LEGEND[:3]:
+    for key in LEGEND[:4]:
         same("%s: legend %s, a sample of the source's mark" % (name, key),
              [key in c for c in (items.get(key) or {}).get("sample", [])],
              [True])
@@ -1508,6 +1508,30 @@ def check_past_end(driver, html_path):
     same("past_end 9: no ghost cell but that one",
          [c["id"] for c in d["cells"] if "past" in c["cls"]],
          ["[heap]/heap5#1[3]"])
+    check_error_keys(driver, html_path)
+
+
+SHOWN_STEP_JS = """
+return document.querySelector('section.step:not([hidden])').dataset.step;
+"""
+
+
+def check_error_keys(driver, html_path):
+    """E and Shift+E, and the buttons, go to the next memory error's step
+    and the one before, from wherever the reader is; errors at 9 and 10."""
+    from selenium.webdriver.common.by import By
+    open_page(driver, html_path)
+    got = []
+    for key in ["e", "e", "e", "E", "E"]:
+        press(driver, key)
+        got.append(driver.execute_script(SHOWN_STEP_JS))
+    same("past_end: E and Shift+E between the errors' steps", got,
+         ["9", "10", "10", "9", "9"])
+    driver.find_element(By.ID, "next-error").click()
+    got = [driver.execute_script(SHOWN_STEP_JS)]
+    driver.find_element(By.ID, "prev-error").click()
+    got.append(driver.execute_script(SHOWN_STEP_JS))
+    same("past_end: the error buttons", got, ["10", "9"])
 
 
 def heap_part(tracer, work, driver_wanted, names=("list", "past_end")):

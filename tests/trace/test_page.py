@@ -159,9 +159,9 @@ class Walk(unittest.TestCase):
                      if "legend" in u.classes()]
         items = {li.attrs["data-key"]: li for li in legend.all("li")}
         self.assertEqual(sorted(items), sorted(
-            ["ran", "next", "caller", "changed", "read", "indeterminate",
-             "dangling", "ghost"]))
-        for kind in ("ran", "next", "caller"):
+            ["ran", "next", "caller", "erred", "changed", "read",
+             "indeterminate", "dangling", "ghost"]))
+        for kind in ("ran", "next", "caller", "erred"):
             with self.subTest(kind=kind):
                 (sample,) = items[kind].all("span")
                 self.assertIn(kind, sample.classes())
@@ -295,6 +295,31 @@ class Calls(unittest.TestCase):
         tree = parse(build(run, runs.BUMP_SOURCE, "bump"))
         self.assertEqual([p for p in tree.root.all("p")
                           if "returned" in p.classes()], [])
+
+class Errors(unittest.TestCase):
+    """runs.linked_list: one memory error, at step 5, line 20."""
+
+    def test_marked_and_found(self):
+        run = runs.linked_list()
+        drawn = picture.render_all(run, runs.LIST_SOURCE)
+        steps = [d[0] for d in drawn]
+        tree = parse(page.page(run, "list", runs.LIST_SOURCE, drawn))
+        (slider,) = tree.root.all("input", id="slider")
+        self.assertEqual(slider.attrs.get("list"), "errors")
+        (ticks,) = tree.root.all("datalist", id="errors")
+        self.assertEqual([o.attrs["value"] for o in ticks.all("option")],
+                         [str(steps.index("5"))])
+        self.assertEqual(len(list(tree.root.all("button", id="next-error"))),
+                         1)
+        self.assertEqual([l.attrs["data-line"] for l in tree.root.all("span")
+                          if {"line", "erred"} <= set(l.classes())], ["20"])
+
+    def test_none(self):
+        tree = parse(build(runs.walk(), runs.WALK_SOURCE, "walk"))
+        self.assertEqual(list(tree.root.all("datalist")), [])
+        self.assertEqual(list(tree.root.all("button", id="next-error")), [])
+        (slider,) = tree.root.all("input", id="slider")
+        self.assertNotIn("list", slider.attrs)
 
 def output(*entries):
     return [{"step": step, "stream": "stdout", "data": data}

@@ -49,6 +49,7 @@ pre { background: #f6f6f6; padding: 0.5em; margin: 0; }
 .ran { background: #ffe9b3; font-weight: bold; --ran: "\\25CF"; }
 .next { outline: 2px dashed #1a4f8b; outline-offset: -2px; --next: "\\2192"; }
 .caller { background: #e8e8e8; font-style: italic; --caller: "\\25CB"; }
+.erred { text-decoration: underline wavy #b00000; }
 .rowbox { overflow-x: auto; max-width: 100%; margin: 0.5em 0; }
 table.row { border-collapse: collapse; }
 table.row th, table.row td { border: 1px solid #999; padding: 0.2em 0.5em;
@@ -110,11 +111,27 @@ function fromHash() {
   const k = steps.findIndex(s => s.dataset.step === want);
   return k < 0 ? 0 : k;
 }
+// The steps with a memory error, to go to the next or the one before.
+const erred = steps.flatMap((s, k) => s.querySelector("p.error") ? [k] : []);
+function toError(ahead) {
+  const k = ahead ? erred.find(e => e > current)
+                  : erred.filter(e => e < current).pop();
+  if (k !== undefined) show(k);
+}
+for (const [id, ahead] of [["prev-error", false], ["next-error", true]]) {
+  const b = document.getElementById(id);
+  if (b) b.addEventListener("click", () => toError(ahead));
+}
 document.getElementById("prev").addEventListener("click", () => show(current - 1));
 document.getElementById("next").addEventListener("click", () => show(current + 1));
 slider.addEventListener("input", () => show(Number(slider.value)));
 document.addEventListener("keydown", (e) => {
   if (e.altKey || e.ctrlKey || e.metaKey) return;
+  if (e.key === "e" || e.key === "E") {
+    toError(e.key === "e");
+    e.preventDefault();
+    return;
+  }
   const to = {ArrowRight: current + 1, ArrowLeft: current - 1, Home: 0,
               End: steps.length - 1}[e.key];
   if (to === undefined) return;
@@ -210,7 +227,10 @@ def legend():
              '<span class="sample next">\u2192 next</span> the line that '
              'runs next',
              '<span class="sample caller">\u25cb caller</span> where a '
-             'caller made the call that runs']
+             'caller made the call that runs',
+             '<span class="sample erred">error</span> a line where memcheck '
+             'found a memory error (E and Shift+E go to the next and the one '
+             'before)']
     cells = [("changed", model.text("7"), ["changed"], "changed by the step"),
              ("read", model.text("5"), ["read"], "read by the step"),
              ("indeterminate", model.indeterminate(), [],
@@ -231,7 +251,8 @@ def legend():
                                                   "".join(d.parts), said)))
     return '<ul class="legend" aria-label="legend">%s</ul>' % "".join(
         '<li data-key="%s">%s</li>' % (key, item) for key, item in zip(
-            ["ran", "next", "caller"] + [c[0] for c in cells], items))
+            ["ran", "next", "caller", "erred"] + [c[0] for c in cells],
+            items))
 
 
 def errors_of(run, step):
@@ -256,6 +277,19 @@ def returned_of(call, row):
             % (text(markdown.call_text(call)), result)]
 
 
+def error_steps(run, steps):
+    """The slider's marks at the steps with a memory error, and the
+    buttons and the list of them: E and Shift+E go there too."""
+    at = [k for k, step in enumerate(steps)
+          if any(e["step"] == step for e in run.get("errors", []))]
+    if not at:
+        return "", ""
+    return (' list="errors"', '<button id="prev-error" type="button">&larr; '
+            'error</button><button id="next-error" type="button">error '
+            '&rarr;</button><datalist id="errors">%s</datalist>'
+            % "".join('<option value="%d"></option>' % k for k in at))
+
+
 def marks_of(row, next_row):
     """The lines a step marks: the one that ran, the one that runs next,
     and the callers'."""
@@ -264,15 +298,16 @@ def marks_of(row, next_row):
             callers)
 
 
-def source_pane(lines, marks):
+def source_pane(lines, marks, erred=()):
     """The source once, with the first step's marks, for a reader without
-    the script."""
+    the script, and the lines where a memory error happened."""
     ran, next_line, callers = marks
     out = []
     for n, line in enumerate(lines, 1):
         kinds = [kind for kind, on in (("ran", str(n) == ran),
                                        ("next", str(n) == next_line),
-                                       ("caller", str(n) in callers)) if on]
+                                       ("caller", str(n) in callers),
+                                       ("erred", n in erred)) if on]
         out.append('<span class="%s" data-line="%d">%s</span>'
                    % (" ".join(["line"] + kinds), n, text(line)))
     return '<pre class="source" id="source">%s</pre>' % "".join(out)
@@ -281,6 +316,7 @@ def source_pane(lines, marks):
 def page(model, name, lines, drawn):
     """The page's HTML; drawn is picture.render_all's list."""
     steps = [step for step, _, _, _, _ in drawn]
+    erred = error_steps(model, steps)
     said = ending(model["end"])
     output, counts = written_by_step(model, steps)
     out = ["<!DOCTYPE html>", '<html lang="en">', "<head>",
@@ -296,16 +332,18 @@ def page(model, name, lines, drawn):
            '</strong> %s</p>' % text(said),
            '<nav><button id="prev" type="button">&larr; back</button>'
            '<input id="slider" type="range" min="0" max="%d" value="0" '
-           'aria-label="step">'
+           'aria-label="step"%s>'
            '<button id="next" type="button">next &rarr;</button>'
-           '<output id="position">%s</output></nav>'
-           % (max(len(drawn) - 1, 0), "1 / %d" % len(drawn) if drawn else ""),
+           '<output id="position">%s</output>%s</nav>'
+           % (max(len(drawn) - 1, 0), erred[0],
+              "1 / %d" % len(drawn) if drawn else "", erred[1]),
            legend()]
     rows = [row for _, _, row, _, _ in drawn]
     marks = [marks_of(row, rows[k + 1] if k + 1 < len(rows) else None)
              for k, row in enumerate(rows)]
     out += ['<div class="layout">',
-            source_pane(lines, marks[0] if marks else ("", "", [])),
+            source_pane(lines, marks[0] if marks else ("", "", []),
+                        {e["line"] for e in model.get("errors", [])}),
             '<div class="steps">']
     if not drawn:
         out.append("<p>No line of the program ran.</p>")
