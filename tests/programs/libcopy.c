@@ -3,8 +3,8 @@
 int main(void)
 {
     char src[12] = "abcdefghijk";
-    char dst[12];
+    char dst[12] = "zzzzzzzzzzz";
     size_t n = strlen(src);
-    memcpy(dst, src, n + 1);
+    memcpy(dst, src, n);
     return dst[10];
 }

@@ -84,6 +84,9 @@ def start_valgrind(tools, program, args, stdin, work):
          # Registers as they are at each memory access: a watch's stop
          # before a load is told by the address the load names.
          "--vex-iropt-register-updates=allregs-at-mem-access",
+         # No loop unrolled: a copy of its body keeps the pc of the one
+         # before, and a load there would be taken for the store before it.
+         "--vex-iropt-unroll-thresh=0",
          "--vgdb-prefix=" + os.path.join(work, "vgdb"),
          "--leak-check=full", "--show-leak-kinds=all", "--error-limit=no",
          "--xml=yes",
