@@ -85,7 +85,8 @@ def start_valgrind(tools, program, args, stdin, work):
          tools["valgrind"], "--tool=memcheck", "--vgdb=full",
          "--vgdb-error=0",
          # Registers as they are at each memory access: a watch's stop
-         # before a load is told by the address the load names.
+         # before a load is told by the address the load names (less
+         # than --vgdb=full keeps by itself, at each instruction).
          "--vex-iropt-register-updates=allregs-at-mem-access",
          "--vgdb-prefix=" + os.path.join(work, "vgdb"),
          "--leak-check=full", "--show-leak-kinds=all", "--error-limit=no",
