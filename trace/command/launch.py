@@ -79,10 +79,14 @@ def start_valgrind(tools, program, args, stdin, work):
          os.path.join(work, "valgrind.pid"),
          "--logs", os.path.join(work, "valgrind.log"),
          os.path.join(work, "memcheck.xml"),
-         tools["valgrind"], "--tool=memcheck", "--vgdb=yes",
+         # Every block served, so that valgrind stops just after each
+         # store into watched memory, before a load can take its place:
+         # a library's store of what was there is seen.
+         tools["valgrind"], "--tool=memcheck", "--vgdb=full",
          "--vgdb-error=0",
          # Registers as they are at each memory access: a watch's stop
-         # before a load is told by the address the load names.
+         # before a load is told by the address the load names (less
+         # than --vgdb=full keeps by itself, at each instruction).
          "--vex-iropt-register-updates=allregs-at-mem-access",
          "--vgdb-prefix=" + os.path.join(work, "vgdb"),
          "--leak-check=full", "--show-leak-kinds=all", "--error-limit=no",

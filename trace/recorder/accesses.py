@@ -89,6 +89,18 @@ def stop_address():
     return int(found.group(1), 16) if found else None
 
 
+def stepping():
+    """Whether valgrind stopped by stepping on: it stops before a load of
+    watched memory at once, but after a store only once it has stepped on
+    from it; None when it does not say."""
+    try:
+        out = gdb.execute("monitor v.info gdbserver_status", to_string=True)
+    except gdb.error:
+        return None
+    found = re.search(r"single stepping (\d+)", out)
+    return found.group(1) != "0" if found else None
+
+
 class Watches:
     def __init__(self, run):
         self.run = run
@@ -276,18 +288,23 @@ class Watches:
             before = self.earlier(watch, covered) if kind == "read" else []
             return [(i, "write") for i in before] + \
                 [(i, kind) for i in covered]
-        # No load explains the stop: a store made where valgrind could not
-        # stop just after it (a library's code), whatever it stored, into
-        # the element valgrind names and any whose bytes changed.
+        # No instruction at the pc explains the stop (a library's code):
+        # the elements whose bytes changed were stored into; the one
+        # valgrind names was read when it stopped at once, stored into
+        # when it stepped on from the store to stop after it.
         changed = self.earlier(watch, [])
         stopped = stop_address()
+        read = []
         if stopped is not None:
-            changed = sorted(set(changed) |
-                             set(layout.covered(stopped, 1)))
+            named = layout.covered(stopped, 1)
+            if stepping() is False:
+                read = named
+            else:
+                changed = sorted(set(changed) | set(named))
         for index in changed:
             self.run.watched.stored(layout.element_address(index),
                                     layout.element_address(index + 1))
-        return [(i, "write") for i in changed]
+        return [(i, "write") for i in changed] + [(i, "read") for i in read]
 
     def earlier(self, watch, but):
         """The elements, but those given, whose bytes a store the
