@@ -207,46 +207,47 @@ expect "--steps: the cap" grep -qx 'trace: stopped after 1 row; --steps N raises
 traced "--source with a source file" 1 --source "$out" "$src/answer.c"
 expect "--source with a source file: one line" test "$(wc -l <"$out/stderr")" = 1
 
-# Stopped while it builds: the compiler stopped too, with the passes it
-# started (a sleep here), and nothing left.
+# building: the tracer started on a compiler that runs until it is
+# stopped, the passes it starts a sleep, once it has begun; $tracer.
 printf '%s\n' '#!/bin/sh' 'sleep 30 &' "echo \$! >'$out/pass'" \
     "trap 'touch \"$out/stopped\"; exit 1' TERM" "touch '$out/began'" 'wait' >"$out/slow-cc"
 chmod +x "$out/slow-cc"
-CC=$out/slow-cc TMPDIR=$out/tmp "$trace" "$src/answer.c" >"$out/stdout" 2>"$out/stderr" \
-    </dev/null &
-tracer=$!
-for _ in $(seq 100); do
-    [ -e "$out/began" ] && break
-    sleep 0.1
-done
+building() {
+    rm -f "$out/began" "$out/stopped" "$out/pass"
+    CC=$out/slow-cc TMPDIR=$out/tmp "$trace" "$src/answer.c" >"$out/stdout" 2>"$out/stderr" \
+        </dev/null &
+    tracer=$!
+    for _ in $(seq 100); do
+        [ -e "$out/began" ] && break
+        sleep 0.1
+    done
+}
+# passes_left: the sleep the compiler started, unless ended (if not yet
+# reaped).
+passes_left() {
+    ps -o stat= -p "$(cat "$out/pass")" | grep -v '^Z'
+}
+
+# Stopped while it builds: the compiler stopped too, with the passes it
+# started, and nothing left.
+building
 kill -TERM "$tracer"
 wait "$tracer"
 expect "stopped while it builds: exit 1" test $? = 1
 expect "stopped while it builds: says so" test "$(cat "$out/stderr")" = "trace: interrupted"
 expect "stopped while it builds: the compiler stopped" test -e "$out/stopped"
-# Ended, if not yet reaped.
-expect "stopped while it builds: its passes too" \
-    test -z "$(ps -o stat= -p "$(cat "$out/pass")" | grep -v '^Z')"
+expect "stopped while it builds: its passes too" test -z "$(passes_left)"
 expect "stopped while it builds: nothing left" test -z "$(ls -A "$out/tmp")"
 
 # Killed while it builds: its watcher ends the compiler and its passes,
 # and takes the build away.
-rm -f "$out/began" "$out/stopped" "$out/pass"
-CC=$out/slow-cc TMPDIR=$out/tmp "$trace" "$src/answer.c" >"$out/stdout" 2>"$out/stderr" \
-    </dev/null &
-tracer=$!
-for _ in $(seq 100); do
-    [ -e "$out/began" ] && break
-    sleep 0.1
-done
+building
 kill -KILL "$tracer"
 wait "$tracer"
-pass=$(cat "$out/pass")
 for _ in $(seq 50); do
-    [ -z "$(ps -o stat= -p "$pass" | grep -v '^Z')" ] && [ -z "$(ls -A "$out/tmp")" ] && break
+    [ -z "$(passes_left)" ] && [ -z "$(ls -A "$out/tmp")" ] && break
     sleep 0.1
 done
-expect "killed while it builds: its passes end" \
-    test -z "$(ps -o stat= -p "$pass" | grep -v '^Z')"
+expect "killed while it builds: its passes end" test -z "$(passes_left)"
 expect "killed while it builds: nothing left" test -z "$(ls -A "$out/tmp")"
 exit $failed
