@@ -836,6 +836,50 @@ def check_legend(driver, name):
     return found["banner"]
 
 
+PLAY_JS = """
+const s = Array.from(document.querySelectorAll('section.step'));
+return [s.findIndex(e => !e.hidden),
+        document.getElementById('play').getAttribute('aria-pressed')];
+"""
+
+
+def check_play(driver, name, url, n):
+    """Play steps on by itself at the speed chosen, pause holds the step,
+    and at the last step it stops; played from there, it starts over."""
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import Select
+
+    def until(ok, seconds=10):
+        began = time.monotonic()
+        while time.monotonic() - began < seconds:
+            got = driver.execute_script(PLAY_JS)
+            if ok(got):
+                return got
+            time.sleep(0.05)
+        return driver.execute_script(PLAY_JS)
+
+    driver.get(url)
+    Select(driver.find_element(By.ID, "speed")).select_by_value("150")
+    play = driver.find_element(By.ID, "play")
+    play.click()
+    got = until(lambda g: g[0] >= 1)
+    report(got == [got[0], "true"] and got[0] >= 1,
+           name + ": play steps on by itself", repr(got))
+    play.click()
+    held = driver.execute_script(PLAY_JS)
+    time.sleep(0.5)
+    same(name + ": pause holds the step", driver.execute_script(PLAY_JS),
+         [held[0], "false"])
+    play.click()
+    same(name + ": play stops at the last step",
+         until(lambda g: g[1] == "false"), [n - 1, "false"])
+    play.click()
+    got = until(lambda g: g[0] < n - 1)
+    report(got[0] < n - 1, name + ": played from the last, it starts over",
+           repr(got))
+    play.click()
+
+
 def check_page(driver, name, html_path, trace, order, source, caller,
                extra, hashed):
     url = Path(html_path).resolve().as_uri()
@@ -849,6 +893,7 @@ def check_page(driver, name, html_path, trace, order, source, caller,
     guarded(name + ": hand checks", extra, pages)
     guarded(name + ": navigation", check_navigation, driver, name, url,
             order, hashed)
+    guarded(name + ": play", check_play, driver, name, url, len(order))
     check_offline(driver, name + " page after stepping")
     report(no_dialog(driver) and
            driver.execute_script("return window.__dialogs;") == 0,

@@ -61,6 +61,13 @@ table.row th { white-space: pre; overflow-wrap: normal; }
           overflow: auto; }
 """
 
+PLAY = ('<button id="play" type="button" aria-pressed="false">&#9654; play'
+        '</button><label>speed <select id="speed">'
+        '<option value="2000">a step in 2 s</option>'
+        '<option value="1000" selected>a step a second</option>'
+        '<option value="400">2.5 steps a second</option>'
+        '<option value="150">fast</option></select></label>')
+
 SCRIPT = """
 "use strict";
 const steps = Array.from(document.querySelectorAll("section.step"));
@@ -122,6 +129,26 @@ for (const [id, ahead] of [["prev-error", false], ["next-error", true]]) {
   const b = document.getElementById(id);
   if (b) b.addEventListener("click", () => toError(ahead));
 }
+// Play: a step at the speed chosen, until the last, where it stops.
+const play = document.getElementById("play");
+const speed = document.getElementById("speed");
+let playing = null;
+function pause() {
+  clearInterval(playing);
+  playing = null;
+  play.textContent = "\u25B6 play";
+  play.setAttribute("aria-pressed", "false");
+}
+function start() {
+  if (current >= steps.length - 1) show(0);
+  playing = setInterval(() => {
+    if (current >= steps.length - 1) pause(); else show(current + 1);
+  }, Number(speed.value));
+  play.textContent = "\u275A\u275A pause";
+  play.setAttribute("aria-pressed", "true");
+}
+play.addEventListener("click", () => playing === null ? start() : pause());
+speed.addEventListener("change", () => { if (playing !== null) { pause(); start(); } });
 document.getElementById("prev").addEventListener("click", () => show(current - 1));
 document.getElementById("next").addEventListener("click", () => show(current + 1));
 slider.addEventListener("input", () => show(Number(slider.value)));
@@ -334,9 +361,9 @@ def page(model, name, lines, drawn):
            '<input id="slider" type="range" min="0" max="%d" value="0" '
            'aria-label="step"%s>'
            '<button id="next" type="button">next &rarr;</button>'
-           '<output id="position">%s</output>%s</nav>'
+           '<output id="position">%s</output>%s%s</nav>'
            % (max(len(drawn) - 1, 0), erred[0],
-              "1 / %d" % len(drawn) if drawn else "", erred[1]),
+              "1 / %d" % len(drawn) if drawn else "", erred[1], PLAY),
            legend()]
     rows = [row for _, _, row, _, _ in drawn]
     marks = [marks_of(row, rows[k + 1] if k + 1 < len(rows) else None)
