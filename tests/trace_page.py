@@ -849,7 +849,7 @@ def check_play(driver, name, url, n):
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support.ui import Select
 
-    def until(ok, seconds=10):
+    def until(ok, seconds=5):
         began = time.monotonic()
         while time.monotonic() - began < seconds:
             got = driver.execute_script(PLAY_JS)
@@ -859,7 +859,8 @@ def check_play(driver, name, url, n):
         return driver.execute_script(PLAY_JS)
 
     driver.get(url)
-    Select(driver.find_element(By.ID, "speed")).select_by_value("150")
+    speed = Select(driver.find_element(By.ID, "speed"))
+    speed.select_by_value("150")
     play = driver.find_element(By.ID, "play")
     play.click()
     got = until(lambda g: g[0] >= 1)
@@ -867,9 +868,14 @@ def check_play(driver, name, url, n):
            name + ": play steps on by itself", repr(got))
     play.click()
     held = driver.execute_script(PLAY_JS)
-    time.sleep(0.5)
+    time.sleep(0.3)
     same(name + ": pause holds the step", driver.execute_script(PLAY_JS),
          [held[0], "false"])
+    # A speed of the test's own, as the viewer's choice is taken: its value.
+    driver.execute_script(
+        "const o = document.createElement('option'); o.value = '30';"
+        "document.getElementById('speed').append(o);")
+    speed.select_by_value("30")
     play.click()
     same(name + ": play stops at the last step",
          until(lambda g: g[1] == "false"), [n - 1, "false"])
