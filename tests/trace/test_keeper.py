@@ -20,6 +20,15 @@ def keep(pidfile, script):
                              "/bin/sh", "-c", script])
 
 
+def dead(pid):
+    """Whether pid has ended: gone, or a zombie not yet reaped."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except OSError:
+        return True
+
+
 class Keeper(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
@@ -62,16 +71,13 @@ class Keeper(unittest.TestCase):
         finally:
             keeper.kill()
             keeper.wait()
+        # Dead at once; reaped by whoever adopted it, which may take a while
+        # on a loaded machine, so a zombie counts as gone.
         began = time.monotonic()
-        while time.monotonic() - began < 5:  # gone at once, but for a load
-            try:
-                os.kill(child, 0)
-            except ProcessLookupError:
-                break
+        while not dead(child) and time.monotonic() - began < 10:
             time.sleep(0.01)
         try:
-            with self.assertRaises(ProcessLookupError):
-                os.kill(child, 0)
+            self.assertTrue(dead(child), "the child runs on")
         finally:  # what a broken keeper left
             with contextlib.suppress(ProcessLookupError):
                 os.kill(child, signal.SIGKILL)
