@@ -331,7 +331,9 @@ class Run:
                             % (self.table, mutant.number, mutant.what))
                 return
             killer = scratch.test(mutant.tests) if mutant.tests else ""
-            if mutant.tests and "No tests were found" in scratch.output:
+            # ctest's own line, not a failed test's output that holds it.
+            if (mutant.tests and not killer and "No tests were found!!!"
+                    in scratch.output.splitlines()):
                 self.report(error="%s:%d: TESTS names no test: %s"
                             % (self.table, mutant.number, mutant.tests))
                 return

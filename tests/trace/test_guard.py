@@ -103,7 +103,8 @@ class Processes(unittest.TestCase):
     def test_the_dead_are_not_listed(self):
         done = self.start(["true"])
         os.waitid(os.P_PID, done.pid, os.WEXITED | os.WNOWAIT)
-        self.assertNotIn(done.pid, guard.processes())
+        # Not assertNotIn: its message would list every process.
+        self.assertFalse(done.pid in guard.processes())
         self.assertTrue(guard.end_run((done.pid, None), MARKER))
 
     def test_the_watcher_ends_the_run_when_its_pipe_closes(self):
