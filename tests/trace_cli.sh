@@ -70,6 +70,18 @@ run() {
 }
 
 if in_part misuse; then
+# First the checks that the slowest mutants fail, as a failure ends the
+# part for them.
+ln -s "$(cd "$(dirname "$trace")" && pwd)/trace" "$out/link"
+cp "$trace" "$out/copy"
+cmd=$out/link run "a link finds its modules" 1 1 "$out/missing"
+expect "a link: goes on to the program" grep -q 'no such file' "$out/stderr"
+cmd=$out/copy run "a copy without its modules, named as it was run" 1 1 "$out/missing"
+expect "a copy: says so" grep -q '^copy: cannot find its modules' "$out/stderr"
+printf 'int main;\n' >"$out/novar.c"
+run "main a variable" 1 any "$out/novar.c"
+expect "main a variable: says the source has no function main" \
+    grep -q "$out/novar.c has no function main" "$out/stderr"
 run "--help" 0 0 --help
 expect "--help prints the usage" grep -q '^usage: trace' "$out/stdout"
 cp "$out/prog.c" "$out/kept.c"
@@ -109,10 +121,6 @@ run "not executable" 1 1 "$out/noexec"
 cc -O2 -o "$out/optimised" "$out/prog.c" && cc -g -O2 -o "$out/optimised-g" "$out/prog.c"
 run "no debug information" 1 1 "$out/optimised"
 expect "no debug information: says -g -O0" grep -q -- '-g -O0' "$out/stderr"
-printf 'int main;\n' >"$out/novar.c"
-run "main a variable" 1 any "$out/novar.c"
-expect "main a variable: says the source has no function main" \
-    grep -q "$out/novar.c has no function main" "$out/stderr"
 run "an optimised build" 1 1 "$out/optimised-g"
 expect "an optimised build: says so" grep -q 'optimised' "$out/stderr"
 run "a program traced" 0 0 "$prog"
@@ -124,12 +132,6 @@ expect "--version: the name and one version" grep -Eqx 'trace [0-9]+(\.[0-9]+)+'
 stdout=closed run "--version, standard output closed" 1 1 --version
 stdout=/dev/full run "--help, standard output full" 1 1 --help
 expect "--help, standard output full: says so" grep -q '^trace: standard output: ' "$out/stderr"
-ln -s "$(cd "$(dirname "$trace")" && pwd)/trace" "$out/link"
-cp "$trace" "$out/copy"
-cmd=$out/link run "a link finds its modules" 1 1 "$out/missing"
-expect "a link: goes on to the program" grep -q 'no such file' "$out/stderr"
-cmd=$out/copy run "a copy without its modules, named as it was run" 1 1 "$out/missing"
-expect "a copy: says so" grep -q '^copy: cannot find its modules' "$out/stderr"
 
 # Each one line and exit 1, before any tool starts: at once (the bound
 # is loose for a loaded machine), and with tools that tell of being
