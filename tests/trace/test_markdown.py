@@ -883,7 +883,7 @@ class ErrorText(unittest.TestCase):
                  (2, "byte", "2 bytes"), (12, "block", "12 blocks")]
         for n, noun, want in cases:
             with self.subTest(n=n, noun=noun):
-                self.assertEqual(findings.plural(n, noun), want)
+                self.assertEqual(texts.plural(n, noun), want)
 
     def test_dangling_text(self):
         cases = [({"pointer": "&heap18#1[0]", "to": "[heap]/heap18#1[0]",

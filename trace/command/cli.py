@@ -15,6 +15,7 @@ import tempfile
 import time
 
 from renderers import markdown, page, picture
+from renderers.texts import plural
 
 from . import NAME, build, guard, launch, outputs, sources
 
@@ -231,11 +232,11 @@ def cut_short(end):
     """What stopped a run that the program did not end, and the option
     that lets it go on."""
     if end["how"] == "cap":
-        return "stopped after %d row%s; --steps N raises the cap" % (
-            end["rows"], "" if end["rows"] == 1 else "s")
+        return "stopped after %s; --steps N raises the cap" % plural(
+            end["rows"], "row")
     if end["how"] == "timeout":
-        return "stopped after %d second%s; --timeout S raises the limit" % (
-            end["seconds"], "" if end["seconds"] == 1 else "s")
+        return "stopped after %s; --timeout S raises the limit" % plural(
+            end["seconds"], "second")
     return None
 
 

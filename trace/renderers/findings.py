@@ -2,6 +2,8 @@
 blocks and lines by the trace's own names.  Nothing here needs gdb."""
 import re
 
+from .texts import plural
+
 ACCESS = {"InvalidRead": "read", "InvalidWrite": "write"}
 
 
@@ -39,10 +41,6 @@ def error_text(error, blocks, span):
         return "the source and the destination of %s overlap" % span(
             found.group(1) if found else "a copy")
     return span(error["what"])
-
-
-def plural(n, noun):
-    return "%d %s%s" % (n, noun, "" if n == 1 else "s")
 
 
 def where(error, block, span):

@@ -5,7 +5,8 @@ output, its names) is set in code spans, so that no renderer takes it for
 markup; a name of letters, digits and the like alone is left as it is."""
 from . import findings
 import model
-from .texts import code, escape_output, name, own_columns, text, value
+from .texts import (code, escape_output, name, own_columns, plural, text,
+                    value)
 
 REFERRED = 5  # the objects a reference is said to refer to, at most
 
@@ -86,10 +87,6 @@ def ending(end, named=lambda text: name(text, cell=False)):
         said += " memcheck found %d memory error%s." % (
             errors, "" if errors == 1 else "s")
     return said
-
-
-def plural(count, noun):
-    return "%d %s%s" % (count, noun, "" if count == 1 else "s")
 
 
 def how_it_ended(end, named):

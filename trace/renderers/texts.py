@@ -4,6 +4,11 @@ they are only when plain."""
 import re
 
 
+def plural(count, noun):
+    """"1 row", "2 rows": a count and its noun."""
+    return "%d %s%s" % (count, noun, "" if count == 1 else "s")
+
+
 def code(text, cell=True):
     """A code span that holds any text on one line: a line break shown as
     \\n or \\r, as it would end a table row or a heading.  In a table cell,
