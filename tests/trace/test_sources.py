@@ -13,6 +13,7 @@ sys.dont_write_bytecode = True  # leave no cache in trace/
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "trace"))
 from command import sources  # noqa: E402
+import source_lines  # noqa: E402
 
 
 def touch(path, text=""):
@@ -103,4 +104,4 @@ class Lines(unittest.TestCase):
                 with self.subTest(text=text):
                     with open(path, "w", encoding="utf-8", newline="") as f:
                         f.write(text)
-                    self.assertEqual(sources.lines(path), want)
+                    self.assertEqual(source_lines.lines(path), want)

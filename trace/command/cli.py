@@ -14,6 +14,7 @@ import sys
 import tempfile
 import time
 
+import source_lines
 from renderers import markdown, page, picture
 from renderers.texts import plural
 
@@ -273,7 +274,7 @@ def record(program, args, options, started):
             try:
                 if from_source:
                     # As compiled: the run may rewrite its own source.
-                    compiled = sources.lines(program)
+                    compiled = source_lines.lines(program)
                     built = build.build(
                         program, os.path.join(work, "build"),
                         deadline=started + options.timeout,
@@ -299,7 +300,7 @@ def report(run, program, compiled, options):
         outputs.check_source(source, options)
     except (sources.Failure, outputs.Failure) as failure:
         raise Failure(str(failure)) from None
-    lines = compiled if compiled is not None else sources.lines(source)
+    lines = compiled if compiled is not None else source_lines.lines(source)
     name = os.path.basename(program)
     # Pictures that cannot be written cost the trace nothing but the
     # exit status.

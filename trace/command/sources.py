@@ -57,15 +57,3 @@ def program_source(program, run, options):
                          "not shown\n" % (NAME, source, program))
         return source, True
     return source, False
-
-
-def lines(source):
-    """The source's lines as the compiler counts them: split at line feeds
-    alone, not at a form feed or a Unicode line separator, a carriage
-    return before a line feed dropped."""
-    with open(source, encoding="utf-8", errors="replace", newline="") as f:
-        text = f.read()
-    split = text.split("\n")
-    if split and split[-1] == "":
-        split.pop()  # after the last line's line feed
-    return [line[:-1] if line.endswith("\r") else line for line in split]

@@ -5,6 +5,7 @@ import bisect
 import re
 
 import gdb
+import source_lines
 
 from .debuginfo import optimised, short_name, statement_addresses
 from .flow import needless
@@ -18,14 +19,12 @@ class Refused(Exception):
 _LINES = {}
 
 
-def source_lines(sym):
+def lines_of(sym):
     """The lines of the source file that declares sym, [] if unreadable."""
     path = sym.symtab.fullname() if sym.symtab else None
     if path not in _LINES:
         try:
-            with open(path, encoding="utf-8", errors="replace",
-                      newline="") as f:
-                _LINES[path] = f.read().split("\n")
+            _LINES[path] = source_lines.lines(path)
         except (OSError, TypeError):
             _LINES[path] = []
     return _LINES[path]
@@ -35,7 +34,7 @@ def named_in_source(sym):
     """Whether a local whose name begins with __, as the compiler's own
     do (a lambda's closure, a range for's iterators), is the program's:
     written in its source on the line that declares it."""
-    lines = source_lines(sym)
+    lines = lines_of(sym)
     if not 0 < sym.line <= len(lines):
         return False
     word = r"(?<![A-Za-z0-9_])%s(?![A-Za-z0-9_])" % re.escape(sym.name)
@@ -257,7 +256,7 @@ def scope_end(sym):
     """The last line of the braces that hold a local's declaration, told
     from the source: gdb puts a local with no storage in its function's
     outermost block, whatever block declared it.  0 when unknown."""
-    lines = source_lines(sym)
+    lines = lines_of(sym)
     depth = 0
     for number in range(sym.line, len(lines) + 1):
         text = re.sub(r'"(\\.|[^"\\])*"|\'(\\.|[^\'\\])*\'|//.*', "",
