@@ -871,14 +871,10 @@ def check_play(driver, name, url, n):
     time.sleep(0.3)
     same(name + ": pause holds the step", driver.execute_script(PLAY_JS),
          [held[0], "false"])
-    # A speed of the test's own, as the viewer's choice is taken: its value.
-    driver.execute_script(
-        "const o = document.createElement('option'); o.value = '30';"
-        "document.getElementById('speed').append(o);")
-    speed.select_by_value("30")
+    speed.select_by_value("50")
     play.click()
     same(name + ": play stops at the last step",
-         until(lambda g: g[1] == "false"), [n - 1, "false"])
+         until(lambda g: g[1] == "false", 5 + 0.05 * n), [n - 1, "false"])
     play.click()
     got = until(lambda g: g[0] < n - 1)
     report(got[0] < n - 1, name + ": played from the last, it starts over",

@@ -12,11 +12,8 @@ The page fetches nothing, so it opens offline from disk."""
 import re
 from html import escape
 
-from . import findings
-from . import markdown
 import model
-from . import picture
-from . import texts
+from . import findings, markdown, picture, texts
 
 STYLE = """
 body { font-family: sans-serif; margin: 1em; color: #111; }
@@ -66,7 +63,8 @@ PLAY = ('<button id="play" type="button" aria-pressed="false">&#9654; play'
         '<option value="2000">a step in 2 s</option>'
         '<option value="1000" selected>a step a second</option>'
         '<option value="400">2.5 steps a second</option>'
-        '<option value="150">fast</option></select></label>')
+        '<option value="150">fast</option><option value="50">very fast'
+        '</option></select></label>')
 
 SCRIPT = """
 "use strict";
