@@ -1414,8 +1414,9 @@ LOOP_START = "\n\r\n\ufffd\n"  # a NUL shows as U+FFFD
 def loop_written(step):
     """What the loop program has written after a step, by hand: row 1, line
     5, writes 5 characters; then lines 6 and 7 in turn, row 2k + 3 printing
-    the k-th 1024-character line."""
-    return 5 + 1024 * ((step - 1) // 2)
+    the k-th 1024-character line; past the cap, at the last step, the
+    program runs on and prints the rest, 1000 lines in all."""
+    return 5 + 1024 * (1000 if step == LOOP_STEPS else (step - 1) // 2)
 
 
 OUTPUT_JS = """
@@ -1445,7 +1446,8 @@ def check_loop(driver, html_path):
 
     def state(what, step, ran, nxt):
         got = driver.execute_script(OUTPUT_JS)
-        line = "%01023d\n" % ((step - 3) // 2) if step >= 3 else None
+        line = "%01023d\n" % (999 if step == LOOP_STEPS else (step - 3) // 2) \
+            if step >= 3 else None
         same("%s: step %d of %d, ran %s, next %s" % (what, step, LOOP_STEPS,
                                                     ran, nxt),
              (got["pos"], got["hash"], got["ran"], got["next"]),
@@ -1463,8 +1465,9 @@ def check_loop(driver, html_path):
     state(n + " ArrowRight again", 1003, "7", "6")
     press(driver, Keys.END)
     got = state(n + " End", LOOP_STEPS, "6", None)
-    said = ("Stopped after %d rows; the program was still running. The step "
-            "cap stopped it; --steps raises it." % LOOP_STEPS)
+    said = ("Stopped after %d rows; the program then ran on untraced to its "
+            "end: main returned 0; exit status 0. The step cap stopped its "
+            "rows; --steps raises it." % LOOP_STEPS)
     same(n + ": how the run ended, on the last step and in the banner",
          (got["ended"], got["banner"]),
          ("The run ended after this step. " + said,

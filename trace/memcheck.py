@@ -163,9 +163,15 @@ def note_leaks(run, path):
     at the program's end, into the model's blocks; none when the run was
     cut before its end, as no leak check ran."""
     blocks = run.get("blocks", [])
-    if not blocks or run["end"]["how"] != "exit":
+    if run["end"]["how"] != "exit" or not blocks and \
+            run["end"].get("capped") is None:
         return
     errors = Log(path).new_errors()
+    if run["end"].get("capped") is not None:
+        # Past the cap no block was followed: memcheck's records alone.
+        run["end"]["leaks"] = [list(record) for record in leak_records(
+            errors, run["source"]["filename"])]
+        return
     last = {}
     for _, row in model.rows_in_order(run):
         for entry in row.get("heap", []):

@@ -172,10 +172,11 @@ class Access(TypedDict, total=False):
     line: Optional[int]
 
 
-class Output(TypedDict):
+class Output(TypedDict, total=False):
     step: Optional[str]
     stream: str  # "stdout" or "stderr"
     data: str  # the bytes written, each as one character (latin-1)
+    past: bool  # written after the rows, which the cap ended
 
 
 class Other(TypedDict, total=False):
@@ -201,7 +202,11 @@ class End(TypedDict, total=False):
     where: function and line), "exec" (path, function, line, step, and the
     status or signal of what ran in its place), "cap" (rows), or "timeout"
     (seconds).
-    errors: how many memory errors memcheck found in the run."""
+    errors: how many memory errors memcheck found in the run.
+    capped: the rows, when the cap ended them and the program ran on
+    untraced; how then says how it ended, and leaks holds memcheck's leak
+    records at its end, [verdict, line, blocks], which no block of the
+    trace can be told apart by."""
     how: str
     status: int
     main: Optional[Value]
@@ -215,6 +220,8 @@ class End(TypedDict, total=False):
     rows: int
     seconds: int
     errors: int
+    capped: int
+    leaks: List[list]
 
 
 class Block(TypedDict):
@@ -245,6 +252,7 @@ class Error(TypedDict):
     freed: bool
     address: Optional[int]  # an address in no block
     aux: List[str]
+    past: bool  # only when true: reported after the rows the cap ended
 
 
 class Model(TypedDict):

@@ -1,4 +1,4 @@
-// trace: --steps 5
+// trace: --steps 5 --timeout 4
 int main(void)
 {
     int n = 0;

@@ -25,6 +25,10 @@ class Ends(unittest.TestCase):
                  ({"how": "timeout", "seconds": 30},
                   "stopped after 30 seconds; --timeout S raises the limit"),
                  ({"how": "exit", "status": 0}, None),
+                 ({"how": "exit", "status": 0, "capped": 5},
+                  "stopped after 5 rows; --steps N raises the cap"),
+                 ({"how": "timeout", "seconds": 9, "capped": 1},
+                  "stopped after 1 row; --steps N raises the cap"),
                  ({"how": "signal", "signal": "SIGSEGV"}, None)]
         for end, want in cases:
             with self.subTest(end=end):
@@ -35,7 +39,8 @@ class Ends(unittest.TestCase):
                  ({"how": "cap"}, True), ({"how": "timeout"}, True),
                  ({"how": "exit", "errors": 1}, True),
                  ({"how": "exit", "errors": 0}, False),
-                 ({"how": "exit"}, False), ({"how": "exec"}, False)]
+                 ({"how": "exit"}, False), ({"how": "exec"}, False),
+                 ({"how": "exit", "errors": 0, "capped": 3}, True)]
         for end, want in cases:
             with self.subTest(end=end):
                 self.assertEqual(cli.failed(end), want)

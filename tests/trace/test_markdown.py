@@ -12,7 +12,7 @@ sys.dont_write_bytecode = True  # leave no cache in trace/
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "trace"))
 sys.path.insert(0, HERE)
-from renderers import findings  # noqa: E402
+from renderers import ending, findings  # noqa: E402
 from renderers import markdown  # noqa: E402
 import runs  # noqa: E402
 from renderers import texts  # noqa: E402
@@ -221,10 +221,31 @@ class Ending(unittest.TestCase):
              "Stopped after 1 row; the program was still running."),
             ("one second", {"how": "timeout", "seconds": 1},
              "Stopped after 1 second; the program was still running."),
+            ("past the cap, main returned",
+             {"how": "exit", "status": 3, "main": t("3"), "capped": 1000},
+             "Stopped after 1000 rows; the program then ran on untraced to "
+             "its end: main returned 3; exit status 3."),
+            ("past the cap, exit called",
+             {"how": "exit", "status": 2, "capped": 1,
+              "exit_call": {"function": "stop", "line": 9, "status": 2}},
+             "Stopped after 1 row; the program then ran on untraced to its "
+             "end: the program called exit(2) in stop at line 9; exit "
+             "status 2."),
+            ("past the cap, killed",
+             {"how": "signal", "signal": "SIGSEGV", "capped": 20,
+              "where": {"function": "walk", "line": 14}},
+             "Stopped after 20 rows; the program then ran on untraced to "
+             "its end: the program was killed by SIGSEGV in walk at line "
+             "14."),
+            ("past the cap, then the timeout",
+             {"how": "timeout", "seconds": 30, "capped": 1000},
+             "Stopped after 1000 rows; the program then ran on untraced and "
+             "was still running when the timeout stopped it, after 30 "
+             "seconds."),
         ]
         for name, end, want in cases:
             with self.subTest(name):
-                self.assertEqual(markdown.ending(end), want)
+                self.assertEqual(ending.ending(end), want)
 
 
 SOURCE = r"""#include <stdio.h>
@@ -760,6 +781,39 @@ class Heap(unittest.TestCase):
                                                  runs.LIST_SOURCE))
                 self.assertEqual(found["## End"], [want])
 
+    def test_past_the_cap(self):
+        """Past the cap: what came after the rows marked so, the blocks not
+        freed by then not followed, and memcheck's leak records alone,
+        by verdict and line, the library's own left out."""
+        run = runs.linked_list()
+        run["end"] = {"how": "exit", "status": 0, "main": t("0"), "errors": 1,
+                      "capped": 7,
+                      "leaks": [["definitely lost", 9, 1],
+                                ["definitely lost", 9, 2],
+                                ["still reachable", 19, 1],
+                                ["still reachable", None, 1]]}
+        for block in run["blocks"]:
+            block["leak"] = None
+        run["errors"][0]["past"] = True
+        run["output"] = [{"step": None, "stream": "stdout", "data": "a"},
+                         {"step": None, "stream": "stdout", "data": "b",
+                          "past": True}]
+        found = sections(markdown.render(run, "list", runs.LIST_SOURCE))
+        self.assertEqual(found["## End"], [
+            "Stopped after 7 rows; the program then ran on untraced to its "
+            "end: main returned 0; exit status 0. memcheck found 1 memory "
+            "error.",
+            "After the last row, memcheck found at the program's end: 3 "
+            "blocks definitely lost, allocated at line 9; 1 block still "
+            "reachable, allocated at line 19."])
+        self.assertEqual([r.split(" | ")[0] for r in found["## Output"][2:]],
+                         ["| -", "| after the rows"])
+        self.assertTrue(found["## Memory errors"][2].startswith(
+            "| after the rows | "), found["## Memory errors"])
+        freed = [r.split(" | ")[4] for r in found["## Heap blocks"][2:]]
+        self.assertIn("not followed past the last row", freed)
+        self.assertNotIn("-", freed)
+
     def test_no_leaks_when_every_block_was_freed(self):
         run = runs.linked_list()
         for block in run["blocks"]:
@@ -923,7 +977,7 @@ class ErrorText(unittest.TestCase):
              "The program was killed by a signal.")]
         for name, end, want in cases:
             with self.subTest(name):
-                self.assertEqual(markdown.ending(end), want)
+                self.assertEqual(ending.ending(end), want)
 
 
 if __name__ == "__main__":

@@ -385,15 +385,31 @@ class NoteLeaks(unittest.TestCase):
                          ["indirectly lost", "indirectly lost",
                           "definitely lost", None])
 
+    def test_past_the_cap_the_records_alone(self):
+        for blocks in (True, False):
+            with self.subTest(blocks=blocks):
+                run = pushed()
+                run["end"] = {"how": "exit", "status": 0, "capped": 4}
+                if not blocks:  # every block allocated past the cap
+                    run["blocks"] = []
+                memcheck.note_leaks(run, self.path)
+                self.assertEqual([b.get("leak") for b in run["blocks"]],
+                                 [None] * len(run["blocks"]))
+                self.assertEqual(run["end"]["leaks"],
+                                 [["indirectly lost", 7, 2],
+                                  ["definitely lost", 7, 1]])
+
     def test_not_for_a_run_cut_short(self):
         for end in ({"how": "cap", "rows": 4}, {"how": "timeout",
-                                                 "seconds": 10}):
+                                                 "seconds": 10},
+                    {"how": "timeout", "seconds": 10, "capped": 4}):
             with self.subTest(end["how"]):
                 run = pushed()
                 run["end"] = end
                 memcheck.note_leaks(run, self.path)
                 self.assertEqual([b.get("leak") for b in run["blocks"]],
                                  [None] * 4)
+                self.assertNotIn("leaks", run["end"])
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # leave no cache in trace/
 sys.path.insert(0, os.path.join(HERE, "..", "..", "trace"))
 sys.path.insert(0, HERE)
-from renderers import page  # noqa: E402
+from renderers import ending, page  # noqa: E402
 from renderers import picture  # noqa: E402
 import runs  # noqa: E402
 
@@ -398,12 +398,21 @@ class Ending(unittest.TestCase):
             ({"how": "timeout", "seconds": 10},
              "Stopped after 10 seconds; the program was still running. "
              "The timeout stopped it; --timeout raises it."),
+            ({"how": "exit", "status": 0, "capped": 5},
+             "Stopped after 5 rows; the program then ran on untraced to its "
+             "end: the program ended; exit status 0. The step cap stopped "
+             "its rows; --steps raises it."),
+            ({"how": "timeout", "seconds": 10, "capped": 5},
+             "Stopped after 5 rows; the program then ran on untraced and was "
+             "still running when the timeout stopped it, after 10 seconds. "
+             "The step cap stopped its rows; --steps raises it. The timeout "
+             "stopped it; --timeout raises it."),
             ({"how": "exit", "status": 3, "exit_call": {
                 "status": 3, "function": "main", "line": 4, "step": "2"}},
              "The program called exit(3) in main at line 4; exit status 3.")]
         for end, want in cases:
-            with self.subTest(how=end["how"]):
-                self.assertEqual(page.ending(end), want)
+            with self.subTest(end=end):
+                self.assertEqual(ending.banner(end), want)
                 run = runs.walk()
                 run["end"] = end
                 tree = parse(build(run, runs.WALK_SOURCE, "walk"))

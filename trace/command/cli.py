@@ -230,11 +230,11 @@ def stdout_failure(error):
 
 
 def cut_short(end):
-    """What stopped a run that the program did not end, and the option
-    that lets it go on."""
-    if end["how"] == "cap":
+    """What cut the rows or the run short, and the option that lifts it:
+    past the cap the program runs on, but its rows are cut."""
+    if end["how"] == "cap" or end.get("capped") is not None:
         return "stopped after %s; --steps N raises the cap" % plural(
-            end["rows"], "row")
+            end.get("capped", end.get("rows")), "row")
     if end["how"] == "timeout":
         return "stopped after %s; --timeout S raises the limit" % plural(
             end["seconds"], "second")
@@ -244,7 +244,7 @@ def cut_short(end):
 def failed(end):
     """Whether the run is one that --error-exitcode reports."""
     return end["how"] in ("signal", "killed", "cap", "timeout") or \
-        end.get("errors", 0) > 0
+        end.get("capped") is not None or end.get("errors", 0) > 0
 
 
 def interrupted(signum, frame):

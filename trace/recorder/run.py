@@ -31,8 +31,8 @@ class Run:
         self.heap = Heap(program, self)
         self.log = errors  # memcheck's errors as it reports them
         self.errors = []
-        self.end = None
-        self.exit_call = None
+        self.end = self.exit_call = None
+        self.capped = None  # the rows, once the cap stopped them (past.py)
         # The threads and children it started, the signals it sent its
         # parent (syscalls.py), and the exec it began, if it did.
         self.others = []

@@ -13,6 +13,7 @@ import memcheck
 import model
 from .callers import note_callers
 from .literals import signed
+from .past import marked, run_on
 from .program import Program, Refused
 from .run import Run
 from .syscalls import Syscalls
@@ -169,6 +170,8 @@ def trace(config):
             raise Refused("never reached main")
         ended(run)
         run.end["errors"] = len(run.errors)
+        if run.capped is not None:
+            run.end["capped"] = run.capped
         end = run.end
     try:
         gdb.execute("kill", to_string=True)
@@ -209,6 +212,8 @@ def loop(run, points, clock, stop, progress):
             return  # a stop past the deadline is no part of the run
         handle(run, points, stop.get("event"))
         progress.note(run.rows)
+        if run.end is not None and run.end["how"] == "cap":
+            run_on(run, points)
 
 
 def handle(run, points, event):
@@ -301,7 +306,7 @@ def memory_errors(run):
             "offset": near[2] if near else None,
             "freed": bool(near and near[4]),
             "address": memcheck.stray_address(error),
-            "aux": [text for text, _ in error["aux"]]})
+            "aux": [text for text, _ in error["aux"]], **marked(run)})
     return bool(new)
 
 

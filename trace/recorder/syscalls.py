@@ -6,6 +6,7 @@ import gdb
 
 import model
 from .hidden import HIDDEN, read_bytes
+from .past import marked
 
 # Caught at the C library's functions, on entry and where they return:
 # valgrind's gdbserver forgets breakpoints in a forked child, but would
@@ -142,13 +143,14 @@ class Syscalls:
     def wrote(self, fd, data):
         stream = "stdout" if fd == 1 else "stderr"
         output = self.run.output
-        step = self.run.current_step()
+        step, past = self.run.current_step(), marked(self.run)
         if output and output[-1]["step"] == step and \
-                output[-1]["stream"] == stream:
+                output[-1]["stream"] == stream and \
+                output[-1].get("past") == past.get("past"):
             output[-1]["data"] += data.decode("latin-1")
         else:
-            output.append({"step": step, "stream": stream,
-                           "data": data.decode("latin-1")})
+            output.append(dict({"step": step, "stream": stream,
+                                "data": data.decode("latin-1")}, **past))
 
     def routine_name(self, address):
         function = self.run.program.function_at(address)

@@ -3,7 +3,7 @@
 Everything that comes from the traced program (its source, its values, its
 output, its names) is set in code spans, so that no renderer takes it for
 markup; a name of letters, digits and the like alone is left as it is."""
-from . import findings
+from . import ending, findings
 import model
 from .texts import (code, escape_output, name, own_columns, plural, text,
                     value)
@@ -32,8 +32,16 @@ def where(item, lines):
     """The cells of a row that tell where something happened: its step,
     its line and that line's code."""
     number = item["line"]
-    return [item["step"] or "-", str(number) if number else "-",
+    return [step_of(item), str(number) if number else "-",
             source_line(lines, number)]
+
+
+def step_of(item):
+    """An entry's step, "-" when no row was running, and "after the rows"
+    when it came once the cap had ended them."""
+    if item.get("past"):
+        return "after the rows"
+    return item["step"] or "-"
 
 
 def source_line(lines, number):
@@ -77,63 +85,6 @@ def pointees(values):
     return code(", ".join("%s = %s" % (what, text(v)) for what, v in values))
 
 
-def ending(end, named=lambda text: name(text, cell=False)):
-    """How the run ended, the program's names as named gives them."""
-    said = how_it_ended(end, named)
-    errors = end.get("errors", 0)
-    # A signal's death already tells of the fault that caused it, which
-    # memcheck counts too.
-    if errors and end["how"] not in ("signal", "killed"):
-        said += " memcheck found %d memory error%s." % (
-            errors, "" if errors == 1 else "s")
-    return said
-
-
-def how_it_ended(end, named):
-    how = end["how"]
-    if how == "cap":
-        return "Stopped after %s; the program was still running." \
-            % plural(end["rows"], "row")
-    if how == "timeout":
-        return "Stopped after %s; the program was still running." \
-            % plural(end["seconds"], "second")
-    if how == "signal":
-        where = end.get("where")
-        at = " in %s at line %d" % (named(where["function"]), where["line"]) \
-            if where else ""
-        return "The program was killed by %s%s." % (end["signal"], at)
-    if how == "killed":
-        return "The program was killed by a signal."
-    if how == "exec":
-        return exec_text(end)
-    status = end["status"]
-    call = end.get("exit_call")
-    if call is not None:
-        at = " in %s at line %d" % (named(call["function"]), call["line"]) \
-            if call.get("function") else ""
-        return "The program called exit(%d)%s; exit status %d." % (
-            call["status"], at, status)
-    if "main" in end:
-        if end["main"] is None:  # void main
-            return "main returned; exit status %d." % status
-        return "main returned %s; exit status %d." % (text(end["main"]),
-                                                       status)
-    return "The program ended; exit status %d." % status
-
-
-def exec_text(end):
-    at = " in %s at line %d" % (end["function"], end["line"]) \
-        if end.get("function") else ""
-    path = code(end["path"], cell=False) if end.get("path") is not None else "a program"
-    said = "The program ran %s in its place (exec%s), which is not traced" \
-        % (path, at)
-    if "status" in end:
-        return said + "; exit status %d." % end["status"]
-    if "signal" in end:
-        return said + "; it was killed by %s." % end["signal"]
-    return said + "."
-
-
 def render(run, program, lines, changed=None):
     """The whole trace; with changed, the name of the source file, which
     changed after the build, so that its lines are not shown."""
@@ -147,7 +98,7 @@ def render(run, program, lines, changed=None):
                     blocks_section, heap_section, errors_section, accesses,
                     output, others_section):
         out += section(run, lines)
-    out += ["## End", "", ending(run["end"])] + leaks(run) + [""]
+    out += ["## End", "", ending.ending(run["end"])] + ending.leaks(run) + [""]
     return "\n".join(out)
 
 
@@ -277,7 +228,7 @@ def output(run, lines):
         return []
     return ["## Output", ""] + table(
         ["step", "stream", "text"],
-        [[o["step"] or "-", o["stream"], code(escape_output(o["data"]))]
+        [[step_of(o), o["stream"], code(escape_output(o["data"]))]
          for o in run["output"]], right=(0,)) + [""]
 
 
@@ -338,12 +289,15 @@ def blocks_section(run, lines):
     blocks = run.get("blocks", [])
     if not blocks:
         return []
+    # Past the cap a block's free is not caught.
+    unfollowed = "-" if run["end"].get("capped") is None else \
+        "not followed past the last row"
     body = [[code(b["name"]), code(b["type"]) if b["type"] else "-",
              str(b["size"]) if b["size"] is not None else "?",
              allocated(b),
              "step %s, line %s, %s" % (b["freed"], b["freed_line"],
                                        b["freed_how"])
-             if b["freed"] else "-",
+             if b["freed"] else unfollowed,
              b.get("leak") or "-"] for b in blocks]
     out = ["## Heap blocks", ""] + table(
         ["block", "type", "bytes", "allocated", "freed", "at the end"], body,
@@ -383,13 +337,3 @@ def errors_section(run, lines):
          [findings.error_text(e, run.get("blocks", []), code)]
          for e in errors],
         right=(0, 1)) + [""]
-
-
-def leaks(run):
-    """The blocks never freed, with memcheck's verdict."""
-    kept = [b for b in run.get("blocks", []) if b["freed"] is None]
-    if not kept or run["end"]["how"] != "exit":
-        return []
-    return ["", "Not freed: %s." % ", ".join(
-        "%s (%s)" % (code(b["name"]), b.get("leak") or "not checked")
-        for b in kept)]

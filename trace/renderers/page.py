@@ -13,7 +13,7 @@ import re
 from html import escape
 
 import model
-from . import findings, markdown, picture, texts
+from . import ending, findings, markdown, picture, texts
 
 STYLE = """
 body { font-family: sans-serif; margin: 1em; color: #111; }
@@ -181,16 +181,6 @@ def attribute(data):
         "\0", "&#0;")
 
 
-def ending(end):
-    """How the run ended, with what lifts a limit that stopped it."""
-    said = markdown.ending(end, named=lambda name: name)
-    if end["how"] == "cap":
-        said += " The step cap stopped it; --steps raises it."
-    elif end["how"] == "timeout":
-        said += " The timeout stopped it; --timeout raises it."
-    return said
-
-
 MARKER = re.compile(r'<marker id="([^"]+)"')
 
 
@@ -342,7 +332,7 @@ def page(model, name, lines, drawn):
     """The page's HTML; drawn is picture.render_all's list."""
     steps = [step for step, _, _, _, _ in drawn]
     erred = error_steps(model, steps)
-    said = ending(model["end"])
+    said = ending.banner(model["end"])
     output, counts = written_by_step(model, steps)
     out = ["<!DOCTYPE html>", '<html lang="en">', "<head>",
            '<meta charset="utf-8">',
