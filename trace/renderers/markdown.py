@@ -3,7 +3,7 @@
 Everything that comes from the traced program (its source, its values, its
 output, its names) is set in code spans, so that no renderer takes it for
 markup; a name of letters, digits and the like alone is left as it is."""
-from . import findings
+from . import findings, reach
 import model
 from .texts import code, escape_output, name, own_columns, text, value
 
@@ -150,7 +150,8 @@ def render(run, program, lines, changed=None):
                     blocks_section, heap_section, errors_section, accesses,
                     output, others_section):
         out += section(run, lines)
-    out += ["## End", "", ending(run["end"])] + leaks(run) + [""]
+    out += ["## End", "", ending(run["end"])] + findings.leaks(run, code) + \
+        [""]
     return "\n".join(out)
 
 
@@ -370,10 +371,16 @@ def heap_section(run, lines):
             cells[entry[0]] = "freed" if len(entry) > 2 \
                 else value(entry[1])
         body.append((row["step"], cells))
-    return ["## Heap after each step", ""] + table(
+    out = ["## Heap after each step", ""] + table(
         ["step"] + [name(b["name"]) for b in blocks],
         [[s] + v for s, v in body],
         right=(0,)) + [""]
+    # Said once, at the step each block's last pointer was lost.
+    lost = reach.lost_rows(run)
+    return out + ["## Blocks no longer reached", ""] + table(
+        ["step", "line", "code", "block"],
+        [where(row, lines) + [findings.lost_text(block, code)]
+         for row, block in lost], right=(0, 1)) + [""] if lost else out
 
 
 def errors_section(run, lines):
@@ -386,13 +393,3 @@ def errors_section(run, lines):
          [findings.error_text(e, run.get("blocks", []), code)]
          for e in errors],
         right=(0, 1)) + [""]
-
-
-def leaks(run):
-    """The blocks never freed, with memcheck's verdict."""
-    kept = [b for b in run.get("blocks", []) if b["freed"] is None]
-    if not kept or run["end"]["how"] != "exit":
-        return []
-    return ["", "Not freed: %s." % ", ".join(
-        "%s (%s)" % (code(b["name"]), b.get("leak") or "not checked")
-        for b in kept)]
