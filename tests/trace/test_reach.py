@@ -120,6 +120,13 @@ def cases():
         ("1", to(A), t("7")), ("2", to(A, ".next"), t("7")),
         ("3", {"pointer": "&%s + 3 bytes" % A}, t("7")),
         ("4", NULL, t("7"))), one), {0: "4"}
+    yield "in an array, a map and a reference", run(
+        [("1", [{"elements": [NULL, to(A)]}], [], [[0, t("7")]]),
+         ("2", [{"pairs": [[t("1"), to(A)]]}], [], [[0, t("7")]]),
+         ("3", [{"text": "7", "refers": "%s.value" % A,
+                 "to": "[heap]/%s.value" % A}], [], [[0, t("7")]]),
+         ("4", [{"elements": [NULL, NULL]}], [], [[0, t("7")]])], one,
+        columns=("a",)), {0: "4"}
     yield "an integer holding an address inside it", run(lone(
         ("1", t("4100"), t("7")), ("2", t("0x1003"), t("7")),
         ("3", t("4112"), t("7"))), [block(A, address=0x1000)]), {0: "3"}
@@ -154,6 +161,10 @@ def cases():
         [("1", [to(A), NULL], [], [[0, t("7")]]),
          ("2", [NULL, ELSEWHERE], [], [[0, t("7")]]),
          ("3", [NULL, NULL], [], [[0, t("7")]])], one, columns=("p", "q")), \
+        {0: reach.UNKNOWN}
+    yield "a value not read", run(
+        [("1", [to(A)], [], [[0, t("7")]]),
+         ("2", [t("(optimised out)")], [], [[0, t("7")]])], one), \
         {0: reach.UNKNOWN}
     yield "elements left out", run(
         [("1", [to(A)], [], [[0, t("7")]]),

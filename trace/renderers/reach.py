@@ -40,8 +40,7 @@ class Look:
                 self.found.add(index)
 
     def scan(self, value):
-        if value.get("absent") or value.get("indeterminate"):
-            return  # out of scope, or never written: no pointer
+        # Out of scope ("-") or never written, a value holds no pointer.
         if value.get("more"):
             self.unsure = True  # elements left out
         if "pointer" in value or "refers" in value:
