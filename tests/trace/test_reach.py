@@ -120,19 +120,21 @@ def cases():
         ("1", to(A), t("7")), ("2", to(A, ".next"), t("7")),
         ("3", {"pointer": "&%s + 3 bytes" % A}, t("7")),
         ("4", NULL, t("7"))), one), {0: "4"}
-    yield "in an array, a map and a reference", run(
-        [("1", [{"elements": [NULL, to(A)]}], [], [[0, t("7")]]),
-         ("2", [{"pairs": [[t("1"), to(A)]]}], [], [[0, t("7")]]),
-         ("3", [{"text": "7", "refers": "%s.value" % A,
-                 "to": "[heap]/%s.value" % A}], [], [[0, t("7")]]),
-         ("4", [{"elements": [NULL, NULL]}], [], [[0, t("7")]])], one,
-        columns=("a",)), {0: "4"}
+    for what, holder in [
+            ("an array", {"elements": [NULL, to(A)]}),
+            ("a map", {"pairs": [[t("1"), to(A)]]}),
+            ("a reference", {"text": "7", "refers": "%s.value" % A,
+                             "to": "[heap]/%s.value" % A})]:
+        yield "in %s" % what, run(lone(
+            ("1", holder, t("7")), ("2", NULL, t("7"))), one), {0: "2"}
     yield "an integer holding an address inside it", run(lone(
         ("1", t("4100"), t("7")), ("2", t("0x1003"), t("7")),
         ("3", t("4112"), t("7"))), [block(A, address=0x1000)]), {0: "3"}
+    # With no leak check, so that only its freeing keeps it from being
+    # said lost.
     yield "a freed block is not lost", run(
         lone(("1", NULL, t("7"))) + [("2", [NULL], [], [[0, t("7"), True]])],
-        [block(A, freed="2", leak=None)]), {}
+        [block(A, freed="2", leak=None)], end="cap"), {}
     yield "what a freed block held, and a pointer into it", run(
         [("1", [to(A)], [], [[0, node(to(B))], [1, t("7")]]),
          ("2", [dict(to(A), dangling=True)], [], [[0, node(to(B)), True],
