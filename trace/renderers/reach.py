@@ -4,10 +4,10 @@ the globals, the static locals seen so far, the result a call gives back)
 by a pointer or an integer that holds an address inside it, interior ones
 included as memcheck's "possibly lost" counts them, and from the blocks so
 reached.  Where a root or a reached block holds what the trace did not
-read (elements left out, a pointer to memory it does not show, a frame's
-callers not read, other threads, blocks past the cap), a block not
-reached is neither reached nor lost: the trace cannot tell.  Nothing here
-needs gdb."""
+read (elements left out, a pointer to memory it does not show, a block
+of untyped bytes, a frame's callers not read, other threads, blocks past
+the cap), a block not reached is neither reached nor lost: the trace
+cannot tell.  Nothing here needs gdb."""
 import re
 
 import model
@@ -40,7 +40,8 @@ class Look:
                 self.found.add(index)
 
     def scan(self, value):
-        # Out of scope ("-") or never written, a value holds no pointer.
+        """A value out of scope ("-") or never written holds no pointer,
+        nor a number."""
         if value.get("more"):
             self.unsure = True  # elements left out
         if "pointer" in value or "refers" in value:
