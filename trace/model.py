@@ -237,6 +237,7 @@ class Block(TypedDict):
     freed_line: Optional[int]
     freed_how: Optional[str]
     leak: Optional[str]  # memcheck's verdict on a block never freed
+    address: Optional[int]  # where it was, which changes from run to run
 
 
 class Error(TypedDict):

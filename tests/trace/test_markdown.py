@@ -690,8 +690,8 @@ class Heap(unittest.TestCase):
             "## Steps of main", "## Calls",
             "### Step 1: `make(value = 1)`", "### Step 2: `make(value = 2)`",
             "## Globals after each step", "## Heap blocks",
-            "## Heap after each step", "## Memory errors",
-            "## Accesses to array elements", "## End"])
+            "## Heap after each step", "## Blocks no longer reached",
+            "## Memory errors", "## Accesses to array elements", "## End"])
 
     def test_blocks(self):
         self.assertEqual(self.sections["## Heap blocks"], [
@@ -752,10 +752,29 @@ class Heap(unittest.TestCase):
             "| 7 | 22 | `head = NULL;` | `null` | "
             "`&heap9#1.next (dangling)` | `0` |"])
 
+    def test_lost(self):
+        # Once, at the step that freed the only block pointing at it.
+        self.assertEqual(self.sections["## Blocks no longer reached"], [
+            "| step | line | code | block |",
+            "|---:|---:|---|---|",
+            "| 6 | 21 | `free(head);` | `heap9#2` (16 bytes, allocated at "
+            "line 9) can no longer be reached: no local, no global and no "
+            "block still reached holds its address |"])
+
     def test_end(self):
         self.assertEqual(self.sections["## End"], [
             "main returned 0; exit status 0. memcheck found 1 memory error.",
-            "Not freed: `heap9#2` (definitely lost), `heap19#1` (still "
+            "Not freed: `heap9#2` (definitely lost; its last pointer was "
+            "lost at step 6), `heap19#1` (still reachable)."])
+
+    def test_end_where_the_step_is_not_known(self):
+        run = runs.linked_list()
+        run["blocks_more"] = 1  # blocks it does not show may point at it
+        found = sections(markdown.render(run, "list", runs.LIST_SOURCE))
+        self.assertNotIn("## Blocks no longer reached", found)
+        self.assertEqual(found["## End"][1:], [
+            "Not freed: `heap9#2` (definitely lost; the trace cannot tell "
+            "at which step its last pointer was lost), `heap19#1` (still "
             "reachable)."])
 
     def test_no_leaks_told_of_a_run_that_did_not_end(self):

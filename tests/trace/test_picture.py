@@ -476,13 +476,17 @@ class Heap(unittest.TestCase):
         one = {"heap9#1": live}
         two = {"heap9#1": live, "heap9#2": live}
         three = dict(two, **{"heap19#1": live})
-        # The freed node while it is freed and while link or head dangles.
-        gone = {"heap9#1": freed, "heap9#2": live, "heap19#1": live}
-        after = {"heap9#2": live, "heap19#1": live}
+        lost = ["frame", "lost"]
+        # The freed node while it is freed and while link or head dangles;
+        # the second lost from the step that freed the first, which alone
+        # pointed at it.
+        gone = {"heap9#1": freed, "heap9#2": lost, "heap19#1": live}
+        after = {"heap9#2": lost, "heap19#1": live}
         cases = {"1.1": one, "1.5": one, "1": one, "2.1": two, "2.5": two,
                  "2": two, "3": two, "4": three, "5": three, "6": gone,
                  "7": gone, "8": after, "9": after,
-                 "10": {"heap9#2": leaked, "heap19#1": leaked}}
+                 "10": {"heap9#2": ["frame", "leaked", "lost"],
+                        "heap19#1": leaked}}
         self.assertEqual(set(cases) | {"1.2", "1.3", "1.4", "2.2", "2.3",
                                        "2.4"}, set(self.order))
         for step, want in cases.items():
@@ -490,6 +494,22 @@ class Heap(unittest.TestCase):
                 found, groups = heap_boxes(self.svg[step])
                 self.assertEqual(found, want)
                 self.assertEqual(len(groups), len(want))
+
+    def test_titles(self):
+        # The words say what the box's outline and its class say.
+        want = {"5": {"heap9#2": "malloc at line 9",
+                      "heap19#1": "calloc at line 19"},
+                "6": {"heap9#2": "malloc at line 9, unreachable"},
+                "10": {"heap9#2": "malloc at line 9, unreachable, "
+                       "definitely lost",
+                       "heap19#1": "calloc at line 19, still reachable"}}
+        for step, titles in want.items():
+            for name, title in titles.items():
+                with self.subTest(step=step, block=name):
+                    (group,) = [g for g in heap_boxes(self.svg[step])[1]
+                                if name in {HEAP_CELL.match(c).group(1)
+                                            for c, _ in cells(g)}]
+                    self.assertEqual(group.find(SVG + "text").text, title)
 
     def test_freed_box_keeps_its_last_value(self):
         for step in ("6", "7"):

@@ -7,9 +7,11 @@ from .unchanged import unchanged_since
 
 def note_callers(run):
     """Notes in the last row its callers, outermost first, each as [call,
-    frame label, line, values]."""
+    frame label, line, values]: for the pictures, and once the program has
+    heap blocks for what reaches them (renderers/reach.py)."""
     row, call = run.last_row, run.last_call
-    if not run.pictures or row is None or "callers" in row:
+    if not (run.pictures or run.heap.blocks) or row is None or \
+            "callers" in row:
         return
     # A row that neither called, returned nor stored outside its frame
     # can have changed none of them.

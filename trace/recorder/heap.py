@@ -256,7 +256,7 @@ class Heap:
 
     def model(self):
         return [{"name": b.name, "line": b.line, "step": b.step,
-                 "size": b.size, "how": b.how,
+                 "size": b.size, "how": b.how, "address": b.address,
                  "type": str(b.type) if b.type is not None else None,
                  "freed": b.freed, "freed_line": b.freed_line,
                  "freed_how": b.freed_how} for b in self.blocks]

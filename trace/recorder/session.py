@@ -367,10 +367,12 @@ def model_of(program, run, end):
             "args": call.args, "entry": call.entry_values,
             "return": call.return_values, "result": call.result,
             "returned": call.returned,
-            "rows": [{"step": r["step"], "line": r["line"],
-                      "values": r["values"], "globals": r.get("globals", []),
-                      "heap": r.get("heap", []),
-                      "frame": r["frame"], "callers": r.get("callers", [])}
+            # A row's callers only where they were read.
+            "rows": [dict({"step": r["step"], "line": r["line"],
+                           "values": r["values"],
+                           "globals": r.get("globals", []),
+                           "heap": r.get("heap", []), "frame": r["frame"]},
+                          **{k: r[k] for k in ("callers",) if k in r})
                      for r in call.rows]})
     functions = {}
     for call in run.calls if run else []:

@@ -1,6 +1,7 @@
 """How the run ended, in words: the End of the trace and the page's
 banner, memcheck's count of errors, and the blocks never freed with its
 verdicts.  Nothing here needs gdb."""
+from . import findings
 from .texts import code, name, plural, text
 
 
@@ -75,15 +76,11 @@ def exec_text(end):
 
 
 def leaks(run):
-    """The blocks never freed, with memcheck's verdict."""
+    """The blocks never freed, as the End tells of them; past the cap,
+    memcheck's records alone."""
     if run["end"].get("capped") is not None:
         return untraced_leaks(run["end"].get("leaks", []))
-    kept = [b for b in run.get("blocks", []) if b["freed"] is None]
-    if not kept or run["end"]["how"] != "exit":
-        return []
-    return ["", "Not freed: %s." % ", ".join(
-        "%s (%s)" % (code(b["name"]), b.get("leak") or "not checked")
-        for b in kept)]
+    return findings.leaks(run, code)
 
 
 def untraced_leaks(records):

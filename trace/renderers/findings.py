@@ -2,6 +2,7 @@
 blocks and lines by the trace's own names.  Nothing here needs gdb."""
 import re
 
+from .reach import UNKNOWN, lost
 from .texts import plural
 
 ACCESS = {"InvalidRead": "read", "InvalidWrite": "write"}
@@ -67,3 +68,33 @@ def where(error, block, span):
         return "%s before the start of %s %s" % (plural(offset, "byte"),
                                                  name, allocated)
     return "inside %s %s" % (name, allocated)
+
+
+def lost_text(block, span):
+    """A block that no value the trace knows reaches any more, in words."""
+    return "%s (%s bytes, allocated at line %s) can no longer be reached: " \
+        "no local, no global and no block still reached holds its " \
+        "address" % (span(block["name"]), block["size"], block["line"])
+
+
+def leak_text(block, step, span):
+    """A block never freed, with memcheck's verdict and, where the trace
+    can tell, the step its last pointer was lost at."""
+    said = block.get("leak") or "not checked"
+    if step == UNKNOWN:
+        said += "; the trace cannot tell at which step its last pointer " \
+            "was lost"
+    elif step is not None:
+        said += "; its last pointer was lost at step %s" % step
+    return "%s (%s)" % (span(block["name"]), said)
+
+
+def leaks(run, span):
+    """The blocks never freed, as the End of the trace tells of them."""
+    kept = [(i, b) for i, b in enumerate(run.get("blocks", []))
+            if b["freed"] is None]
+    if not kept or run["end"]["how"] != "exit":
+        return []
+    steps = lost(run)
+    return ["", "Not freed: %s." % ", ".join(
+        leak_text(b, steps.get(i), span) for i, b in kept)]

@@ -3,7 +3,7 @@
 Everything that comes from the traced program (its source, its values, its
 output, its names) is set in code spans, so that no renderer takes it for
 markup; a name of letters, digits and the like alone is left as it is."""
-from . import ending, findings
+from . import ending, findings, reach
 import model
 from .texts import (code, escape_output, name, own_columns, plural, text,
                     value)
@@ -321,10 +321,16 @@ def heap_section(run, lines):
             cells[entry[0]] = "freed" if len(entry) > 2 \
                 else value(entry[1])
         body.append((row["step"], cells))
-    return ["## Heap after each step", ""] + table(
+    out = ["## Heap after each step", ""] + table(
         ["step"] + [name(b["name"]) for b in blocks],
         [[s] + v for s, v in body],
         right=(0,)) + [""]
+    # Said once, at the step each block's last pointer was lost.
+    lost = reach.lost_rows(run)
+    return out + ["## Blocks no longer reached", ""] + table(
+        ["step", "line", "code", "block"],
+        [where(row, lines) + [findings.lost_text(block, code)]
+         for row, block in lost], right=(0, 1)) + [""] if lost else out
 
 
 def errors_section(run, lines):

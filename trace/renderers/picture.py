@@ -113,7 +113,7 @@ def draw_frame(d, box, marks, tags=None):
     frame, title, bx, by, bw, bh, drawn, heights, names_w = box
     label, function, line = frame.label, frame.function, frame.line
     kind = "frame" + (" freed" if frame.freed else "") + \
-        (" leaked" if frame.leaked else "")
+        (" leaked" if frame.leaked else "") + (" lost" if frame.lost else "")
     d.add('<g class=%s data-function=%s data-frame=%s data-line=%s>'
           % (quoteattr(kind), quoteattr(function), quoteattr(label),
              quoteattr(str(line))))

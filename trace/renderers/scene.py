@@ -6,7 +6,7 @@ import re
 from typing import NamedTuple
 
 import model
-from . import texts
+from . import reach, texts
 
 
 class Frame(NamedTuple):
@@ -19,6 +19,7 @@ class Frame(NamedTuple):
     freed: bool = False
     leaked: bool = False
     past: object = None  # an index outside the block that was read or written
+    lost: bool = False  # a block no value the trace knows reaches any more
 
 
 def steps(run):
@@ -29,9 +30,12 @@ def steps(run):
     out = []
     ordered = model.rows_in_order(run)
     freed = {}  # a freed block's last value, drawn while pointers dangle
+    at = {row["step"]: k for k, (_, row) in enumerate(ordered)}
+    since = {i: at[step] for i, step in reach.lost(run).items()
+             if step in at}
     for k, (index, row) in enumerate(ordered):
         frames = []
-        for caller, label, line, values in row["callers"]:
+        for caller, label, line, values in row.get("callers", []):
             function = calls[caller]["function"]
             frames.append(Frame(label, function, line, list(
                 zip(columns(functions, function), values))))
@@ -41,14 +45,16 @@ def steps(run):
         function = calls[index]["function"]
         frames.append(Frame(row["frame"], function, row["line"], list(
             zip(columns(functions, function), row["values"]))))
-        frames += heap_frames(run, row, frames, freed, k == len(ordered) - 1)
+        frames += heap_frames(run, row, frames, freed, k == len(ordered) - 1,
+                              {i for i, first in since.items() if first <= k})
         out.append((row["step"], index, row, frames))
     return out
 
 
-def heap_frames(run, row, frames, freed, last):
+def heap_frames(run, row, frames, freed, last, lost=()):
     """A box a block live after the row, one for a block it freed, and one
-    for a block freed before that a pointer still points into."""
+    for a block freed before that a pointer still points into; lost, the
+    blocks no value reaches any more."""
     blocks = run.get("blocks", [])
     out = []
     for entry in row.get("heap", []):
@@ -56,7 +62,8 @@ def heap_frames(run, row, frames, freed, last):
         if len(entry) > 2:
             freed[index] = value
         out.append(block_frame(blocks[index], value, len(entry) > 2, last,
-                               past_index(run, row, index, value)))
+                               past_index(run, row, index, value),
+                               index in lost))
     drawn = {blocks[e[0]]["name"] for e in row.get("heap", [])}
     dangling = {cell for f in frames + out for _, v in f.values
                 for _, _, part in leaves(v) if part.get("dangling")
@@ -90,14 +97,14 @@ def past_index(run, row, index, value):
     return None
 
 
-def block_frame(block, value, freed, last, past=None):
+def block_frame(block, value, freed, last, past=None, lost=False):
     title = "%s at line %s" % (block["how"], block["line"]) + \
-        (", freed" if freed else "")
+        (", freed" if freed else "") + (", unreachable" if lost else "")
     leaked = last and not freed and block.get("leak") is not None
     if leaked:
         title += ", " + block["leak"]
     return Frame(model.HEAP, "heap", block["line"], [(block["name"], value)],
-                 title, freed, leaked, past)
+                 title, freed, leaked, past, lost)
 
 
 def columns(functions, function):
