@@ -33,8 +33,7 @@ BOX = Record(16, [member(0, "a", Array(0, 3, INT)), member(12, "n", INT)])
 # struct Queue : Base { int count; }, Base holding int items[3]
 QUEUE = Record(16, [(0, "", ".Base", Record(12, [
     member(0, "items", Array(0, 3, INT))])), member(12, "count", INT)])
-ITEMS = Layout("qu", BASE, Array(0, 3, INT), ("", ".Base.items"))
-ITEMS.path = ".items"
+ITEMS = Layout("qu", BASE, Array(0, 3, INT), (".items", ".Base.items"))
 UNION = Scalar(4, "union", [(".b", "in a union")])
 
 
@@ -128,7 +127,8 @@ class Shapes(unittest.TestCase):
             (BOX, [(0, ".a", ".a")], []),
             (Array(0, 3, BOOK), [(0, "", "")], []),  # whole, not its marks
             (QUEUE, [(0, ".items", ".Base.items")], []),
-            (Record(24, [member(0, "in", BOX), member(16, "m", Array(0, 2, INT))]),
+            (Record(24, [member(0, "in", BOX),
+                         member(16, "m", Array(0, 2, INT))]),
              [(0, ".in.a", ".in.a"), (16, ".m", ".m")], []),
             (Record(8, [member(0, "w", UNION), member(4, "k", INT)]),
              [], [(".w.b", "in a union")]),
@@ -186,8 +186,8 @@ class Changed(unittest.TestCase):
         # Bytes that could not be read: every element may have changed.
         self.assertEqual(GRID.changed(bytes(48), None), list(range(12)))
         # Padding is no leaf; a leaf across two pieces is found once.
-        self.assertEqual(BLOCK.changed(bytes(16), bytes(4) + b"\1" + bytes(11)),
-                         [])
+        padded = bytes(4) + b"\1" + bytes(11)
+        self.assertEqual(BLOCK.changed(bytes(16), padded), [])
         pairs = Layout("b", BASE, Array(0, 100, Record(12, [
             member(0, "x", LONG), member(8, "y", INT)])))
         new = bytearray(1200)
