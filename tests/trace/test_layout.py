@@ -82,6 +82,21 @@ class Covered(unittest.TestCase):
                          (BASE + 40, BASE + 44))
         self.assertEqual([BLOCK.kind(0), BLOCK.kind(1)], ["int", "long"])
 
+    def test_stored(self):
+        """The bytes a store made defined."""
+        cases = [
+            (INTS, BASE + 8, 4, (BASE + 8, BASE + 12)),
+            (INTS, BASE + 4 * 6 + 2, 4, (BASE + 26, BASE + 30)),  # its own
+            (INTS, BASE - 4, 8, (BASE, BASE + 4)),  # within the object
+            (INTS, BASE + 4 * 9999, 8, (BASE + 4 * 9999, BASE + 40000)),
+            (INTS, BASE + 9, None, (BASE + 8, BASE + 12)),  # all of a[2]
+            (BLOCK, BASE + 4, 4, (BASE + 4, BASE + 8)),  # padding
+            (BLOCK, BASE + 5, None, (BASE + 5, BASE + 6)),
+        ]
+        for layout, address, size, want in cases:
+            with self.subTest(name=layout.name, address=address, size=size):
+                self.assertEqual(layout.stored(address, size), want)
+
 
 class Names(unittest.TestCase):
     def test_names(self):

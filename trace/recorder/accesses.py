@@ -265,13 +265,8 @@ class Watches:
             # elements, as a store in the program's own code does.
             covered = layout.covered(address, size or 1)
             if kind == "write":
-                # What the store covers is defined now: all of an element
-                # when the operand does not tell.
-                first, end = (layout.element_address(covered[0]),
-                              layout.element_end(covered[-1])) if covered \
-                    else (address, address + (size or 1))
-                if size is not None:
-                    first, end = max(first, address), min(end, address + size)
+                # What the store covers is defined now.
+                first, end = layout.stored(address, size)
                 self.run.memory().forget(first, end)
                 self.run.watched.stored(first, end)
                 watch.note_bytes(self.run.memory(), first, end)

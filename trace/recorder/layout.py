@@ -153,6 +153,18 @@ class Layout:
         return range(ending_by(self.shape, first),
                      starting_before(self.shape, end))
 
+    def stored(self, address, size):
+        """The bytes of the object that a store made defined: its own, or
+        all of the scalar at address where the operand does not tell its
+        size (None)."""
+        if size is None:
+            covered = self.covered(address, 1)
+            if covered:
+                return self.element_address(covered[0]), \
+                    self.element_end(covered[-1])
+            size = 1  # padding
+        return max(address, self.address), min(address + size, self.end)
+
     def element_address(self, index):
         return self.address + leaf(self.shape, index)[0]
 
