@@ -59,7 +59,14 @@ class Spans(unittest.TestCase):
                  ("heap8#1[1]", "heap8#1[3]", "heap8#1[1..3]"),
                  ("g[0][1]", "g[0][2]", "g[0][1..2]"),
                  ("g[0][1]", "g[1][0]", "g[0][1]..g[1][0]"),
-                 ("heap9#1", "heap9#1", "heap9#1")]
+                 ("heap9#1", "heap9#1", "heap9#1"),
+                 # members of structs: the last index alone only where
+                 # nothing follows it
+                 ("b.a[0]", "b.a[2]", "b.a[0..2]"),
+                 ("p[1].m[0]", "p[1].m[3]", "p[1].m[0..3]"),
+                 ("p[1].x", "p[3].x", "p[1].x..p[3].x"),
+                 ("p[1].m[2]", "p[2].id", "p[1].m[2]..p[2].id"),
+                 ("p[0].id", "p[0].m[2]", "p[0].id..p[0].m[2]")]
         for first, last, want in cases:
             with self.subTest(first=first, last=last):
                 self.assertEqual(spans.span_label(first, last), want)

@@ -1,31 +1,34 @@
 """Reads and writes of array elements: a watchpoint on each array of each
-frame, whatever its size, and for each stop of one, which instruction made
-the access, whether it read or wrote, and which elements it covered."""
-import re
-
+frame, whatever its size and wherever it lives (a struct's member arrays
+each, an array of structs whole), and for each stop of one, which
+instruction made the access, whether it read or wrote, and which scalars it
+covered, each named down to what was touched ("shelf[2].marks[1]")."""
 import gdb
 
 import model
-from .instructions import Instructions
-from .layout import Layout
+from .instructions import Instructions, stop_address, stepping
+from .layout import Layout, arrays
 from .literals import string_text
 from .hidden import HIDDEN, read_bytes
+from .parts import shape_of
 from .spans import Spans, span_label
 from .values import AGGREGATES, POINTERS, Reader, is_char, read_local, \
     strip
+
+# The locals' types that may hold an array.
+HOLDERS = (gdb.TYPE_CODE_ARRAY, gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION)
 
 
 class Watch(gdb.Breakpoint):
     """An access watchpoint on one array of a call, a global or a heap
     block, as a whole; it only records."""
 
-    def __init__(self, call, layout, t, run):
+    def __init__(self, call, layout, run):
         self.call = call  # None for a heap block's and a global's
         self.block = None
         self.is_global = False
         self.is_static = False  # a static local: one object, whatever frame
         self.layout = layout
-        self.element_type = t  # of one scalar element
         self.noted = run.pending
         size = layout.end - layout.address
         # The bytes as last seen, to find a library's stores in.
@@ -66,41 +69,6 @@ class Watch(gdb.Breakpoint):
             self.last[first - self.address:end - self.address] = now
 
 
-def layout_of(name, address, t):
-    """An array's layout, however many dimensions it has, and the type of
-    its scalar elements."""
-    bounds = []
-    t = strip(t)
-    while t.code == gdb.TYPE_CODE_ARRAY:
-        low, high = t.range()
-        bounds.append((low, max(high - low + 1, 0)))
-        t = strip(t.target())
-    return Layout(name, address, t.sizeof, bounds), t
-
-
-def stop_address():
-    """The address whose access valgrind stopped the program for, from its
-    own stop reply; None when it does not tell."""
-    try:
-        out = gdb.execute("maint packet ?", to_string=True)
-    except gdb.error:
-        return None
-    found = re.search(r"watch:([0-9a-f]+);", out)
-    return int(found.group(1), 16) if found else None
-
-
-def stepping():
-    """Whether valgrind stopped by stepping on: it stops before a load of
-    watched memory at once, but after a store only once it has stepped on
-    from it; None when it does not say."""
-    try:
-        out = gdb.execute("monitor v.info gdbserver_status", to_string=True)
-    except gdb.error:
-        return None
-    found = re.search(r"single stepping (\d+)", out)
-    return found.group(1) != "0" if found else None
-
-
 class Watches:
     def __init__(self, run):
         self.run = run
@@ -111,6 +79,7 @@ class Watches:
         # The pc of each store of the program's own that a watch saw land
         # in an array of a frame: the line stops before it, and the call.
         self.landed = {}
+        self.holding = {}  # by column: the arrays its type holds
         # The pc of a load that valgrind stopped on before it ran: the
         # breakpoint there, already reported, is reported again after it.
         self.reported_before = None
@@ -129,50 +98,69 @@ class Watches:
         for col in call.function.cols:
             sym = col["sym"]
             t = strip(sym.type)
-            if t.code != gdb.TYPE_CODE_ARRAY:
+            if t.code not in HOLDERS:
                 continue
             # A variable-length array has no place until its line runs.
             if t.dynamic:
                 self.not_watched(sym.name, "of variable length")
                 continue
-            value = read_local(call.frame, sym, col["block"])
+            found = self.arrays_in(id(col), sym.name, t)
+            value = read_local(call.frame, sym, col["block"]) if found \
+                else None
             if value is None or value.address is None:
                 continue
-            watch = self.arm_array(call, sym.name, int(value.address), t)
-            if watch is not None:
+            for watch in self.arm_arrays(call, sym.name,
+                                         int(value.address), found):
                 watch.is_static = sym.addr_class == gdb.SYMBOL_LOC_STATIC
+
+    def arrays_in(self, key, name, t):
+        """The arrays an object of type t holds, worked out once a
+        column: a struct's member arrays each, an array whole."""
+        if key not in self.holding:
+            found, hidden = arrays(shape_of(t))
+            for path, why in hidden:
+                self.not_watched(name + path, why)
+            self.holding[key] = found
+        return self.holding[key]
+
+    def arm_arrays(self, call, name, address, found):
+        armed = [self.arm_array(call, name, address + offset, shape,
+                                (path, cell))
+                 for offset, path, cell, shape in found]
+        return [w for w in armed if w is not None]
 
     def arm_globals(self):
         """Watches the program's global arrays, and its static ones outside
         any function, for the whole run."""
         for sym in self.run.program.globals:
             t = strip(sym.type)
-            if t.code != gdb.TYPE_CODE_ARRAY:
+            if t.code not in HOLDERS:
                 continue
+            found = self.arrays_in(id(sym), sym.name, t)
             try:
-                value = sym.value()
+                value = sym.value() if found else None
             except gdb.error:
                 continue
-            if value.address is None:
+            if value is None or value.address is None:
                 continue
-            watch = self.arm_array(None, sym.name, int(value.address), t)
-            if watch is not None:
+            for watch in self.arm_arrays(None, sym.name,
+                                         int(value.address), found):
                 watch.is_global = True
 
     def not_watched(self, name, why):
         if [name, why] not in self.unwatched:
             self.unwatched.append([name, why])
 
-    def arm_array(self, call, name, address, t):
+    def arm_array(self, call, name, address, shape, path=("", "")):
         """One watch over a whole object, or None."""
         # A static local is one object however many frames of its function
         # there are: watched once.
         if any(w.address == address for w in self.watches):
             return None
-        layout, element = layout_of(name, address, t)
+        layout = Layout(name, address, shape, path)
         if layout.end <= layout.address:
             return None
-        watch = Watch(call, layout, element, self.run)
+        watch = Watch(call, layout, self.run)
         HIDDEN.hide(layout.address, layout.end - layout.address)
         self.watches.append(watch)
         return watch
@@ -180,7 +168,8 @@ class Watches:
     def arm_block(self, block):
         """Watches a heap block's elements, once it has a type: a block
         of one struct is one element."""
-        watch = self.arm_array(None, block.name, block.address, block.type)
+        watch = self.arm_array(None, block.name, block.address,
+                               shape_of(block.type))
         if watch is not None:
             watch.block = block
 
@@ -209,7 +198,7 @@ class Watches:
         return model.cell_id(self.run.naming().label(watch.call), name)
 
     def element_label(self, watch, index):
-        name, indices = watch.layout.name, watch.layout.indices(index)
+        name, indices = watch.layout.name, watch.layout.suffix(index)
         naming = self.run.naming()
         if watch.is_global:
             return naming.global_name(name) + indices
@@ -276,12 +265,8 @@ class Watches:
             # elements, as a store in the program's own code does.
             covered = layout.covered(address, size or 1)
             if kind == "write":
-                first = layout.element_address(covered[0])
-                end = layout.element_address(covered[-1] + 1)
-                # What the store covers is defined now: all of an element
-                # when the operand does not tell.
-                if size is not None:
-                    first, end = max(first, address), min(end, address + size)
+                # What the store covers is defined now.
+                first, end = layout.stored(address, size)
                 self.run.memory().forget(first, end)
                 self.run.watched.stored(first, end)
                 watch.note_bytes(self.run.memory(), first, end)
@@ -303,7 +288,7 @@ class Watches:
                 changed = sorted(set(changed) | set(named))
         for index in changed:
             self.run.watched.stored(layout.element_address(index),
-                                    layout.element_address(index + 1))
+                                    layout.element_end(index))
         return [(i, "write") for i in changed] + [(i, "read") for i in read]
 
     def earlier(self, watch, but):
@@ -327,7 +312,8 @@ class Watches:
             line.symtab.filename == self.run.program.filename
 
     def element_value(self, watch, index):
-        t, address = watch.element_type, watch.layout.element_address(index)
+        t, address = watch.layout.kind(index), \
+            watch.layout.element_address(index)
         memory = self.run.memory()
         if memory.read(address, t.sizeof)[0] is None:
             return model.text("?")
@@ -366,9 +352,11 @@ class Watches:
         values = [self.element_value(watch, i) for i in covered]
         if len(values) == 1:
             return values[0]
-        if is_char(watch.element_type):
-            data = read_bytes(watch.layout.element_address(covered[0]),
-                                 len(covered))
+        first = watch.layout.element_address(covered[0])
+        # Characters one after another, of one array.
+        if all(is_char(strip(watch.layout.kind(i))) for i in covered) and \
+                watch.layout.element_end(covered[-1]) - first == len(covered):
+            data = read_bytes(first, len(covered))
             if data is not None and data.find(b"\0") == len(data) - 1 and \
                     not any("indeterminate" in v for v in values):
                 return model.text(string_text(data[:-1]))

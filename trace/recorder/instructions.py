@@ -2,6 +2,8 @@
 its instruction runs and on a store after it, so it is the one at the pc or
 one that ends there, the one whose memory operand lies in the watched
 object; and the memory it named."""
+import re
+
 import gdb
 
 from . import x86
@@ -103,3 +105,26 @@ def ending_at(arch, pc):
         return []
     return [i for i in arch.disassemble(start, pc - 1)
             if i["addr"] + i["length"] == pc]
+
+
+def stop_address():
+    """The address whose access valgrind stopped the program for, from its
+    own stop reply; None when it does not tell."""
+    try:
+        out = gdb.execute("maint packet ?", to_string=True)
+    except gdb.error:
+        return None
+    found = re.search(r"watch:([0-9a-f]+);", out)
+    return int(found.group(1), 16) if found else None
+
+
+def stepping():
+    """Whether valgrind stopped by stepping on: it stops before a load of
+    watched memory at once, but after a store only once it has stepped on
+    from it; None when it does not say."""
+    try:
+        out = gdb.execute("monitor v.info gdbserver_status", to_string=True)
+    except gdb.error:
+        return None
+    found = re.search(r"single stepping (\d+)", out)
+    return found.group(1) != "0" if found else None

@@ -36,11 +36,13 @@ class Spans:
 def span_label(first, last):
     """How the trace names the elements from first to last: "s[0..4]" of
     "s[0]" and "s[4]", "g[0][1]..g[1][0]" where more than the last index
-    differs, the element's own name for one."""
+    differs or a member follows ("a[1].x..a[2].x"), the element's own
+    name for one."""
     if first == last:
         return first
     cut_first, cut_last = first.rfind("["), last.rfind("[")
-    if cut_first > 0 and first[:cut_first] == last[:cut_last]:
+    ends = first.endswith("]") and last.endswith("]")
+    if cut_first > 0 and ends and first[:cut_first] == last[:cut_last]:
         return "%s[%s..%s]" % (first[:cut_first], first[cut_first + 1:-1],
                                last[cut_last + 1:-1])
     return "%s..%s" % (first, last)
