@@ -1,8 +1,10 @@
 #!/bin/bash
 # usage: trace_callers.sh
 # Checks that each step's picture draws a caller as its callee has left it:
-# set stores 7, then 8, into main's x through a pointer; and a caller's
-# local in scope at its call, inner_call's t, whose block ends with the call.
+# set stores 7, then 8, into main's x through a pointer; a caller's local
+# in scope at its call, inner_call's t, whose block ends with the call; and
+# under --function, main, which has no rows, drawn at each call of sort as
+# it was then: sorted as the first returned, before main stores 5.
 set -u
 dir=$(dirname "$0")
 . "$dir/report.sh"
@@ -38,4 +40,17 @@ if ! "$dir/../trace/trace" --svg "$out/inner" "$dir/programs/inner_call.c" \
     exit $failed
 fi
 check "$out/inner" t 3:2 3.1:2 3.2:2 4:
+mkdir "$out/focus"
+if ! "$dir/../trace/trace" --function sort --svg "$out/focus" \
+    "$dir/programs/focus.c" >/dev/null; then
+    fail "the tracer failed on focus.c"
+    exit $failed
+fi
+# main's frame: its title, then v's cells, an index and a value each.
+for step_want in "5:main, line 21|v|0|1|1|2|" "6:main, line 23|v|0|5|1|2|"; do
+    step=${step_want%%:*} want=${step_want#*:}
+    got=$(grep -o '<text[^>]*>[^<]*</text>' "$out/focus/$step.svg" |
+        sed 's/<[^>]*>//g' | head -6 | tr '\n' '|')
+    expect "focus step $step draws main as $want, got $got" test "$got" = "$want"
+done
 exit $failed

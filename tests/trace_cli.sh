@@ -82,6 +82,8 @@ printf 'int main;\n' >"$out/novar.c"
 run "main a variable" 1 any "$out/novar.c"
 expect "main a variable: says the source has no function main" \
     grep -q "$out/novar.c has no function main" "$out/stderr"
+run "--function of none in the source" 1 1 --function nosuch "$prog"
+expect "--function of none: says so" grep -q "has no function nosuch in its source" "$out/stderr"
 run "--help" 0 0 --help
 expect "--help prints the usage" grep -q '^usage: trace' "$out/stdout"
 cp "$out/prog.c" "$out/kept.c"

@@ -273,6 +273,9 @@ class Model(TypedDict):
     blocks: List[Block]
     blocks_more: int  # blocks past the cap, counted only
     errors: List[Error]
+    # Only under --function: the one function whose calls have rows, with
+    # the calls they make; main has none of its own.
+    function: str
 
 
 def walk(model):
@@ -355,6 +358,7 @@ class Config:
     xml: str = ""  # where memcheck writes its findings, if anywhere
     # Where the recorder writes the rows so far, for the command to show.
     progress: Optional[str] = None
+    function: Optional[str] = None  # the rows only while it runs
 
 
 def dump_config(config):

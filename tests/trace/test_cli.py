@@ -25,7 +25,7 @@ from command import cli, outputs  # noqa: E402
 
 def options(**given):
     base = dict(output=None, html=None, svg=None, input=None, source=None,
-                error_exitcode=None, steps=1000, timeout=30)
+                error_exitcode=None, steps=1000, timeout=30, function=None)
     return types.SimpleNamespace(**dict(base, **given))
 
 
@@ -85,6 +85,20 @@ class Numbers(unittest.TestCase):
                 else:
                     self.assertEqual(got[0], 2)
                     self.assertIn(option, got[1])
+
+    def test_function(self):
+        cases = [("sort", True), ("_x9", True), ("Stack::push", True),
+                 ("A::~A", True), ("", False), ("a b", False), ("9x", False),
+                 ("f()", False), ("a::", False), ("sort\n", False)]
+        for name, taken in cases:
+            with self.subTest(name=name):
+                got = parsed("--function", name, "prog")
+                if taken:
+                    self.assertEqual(got.function, name)
+                else:
+                    self.assertEqual(got[0], 2)
+                    self.assertIn("--function: takes the name of a function",
+                                  got[1])
 
     def test_program_and_args(self):
         got = parsed("--steps", "5", "prog", "-o", "x")

@@ -800,6 +800,26 @@ class Heap(unittest.TestCase):
                                                  runs.LIST_SOURCE))
                 self.assertEqual(found["## End"], [want])
 
+    def test_function(self):
+        """Under --function: main's rows said not traced, and a call that
+        only led to its calls, with no rows, left out of the Calls."""
+        run = runs.bump()
+        run["function"] = "bump"
+        run["calls"][0]["rows"] = []
+        # A call between main and bump, untraced: bump's caller.
+        run["calls"].insert(1, dict(run["calls"][1], function="main",
+                                    step=None, args=[], rows=[]))
+        found = sections(markdown.render(run, "bump", runs.BUMP_SOURCE))
+        self.assertEqual(found["## Steps of main"], [
+            "Not traced: only bump and the calls it makes are "
+            "(--function)."])
+        self.assertEqual(len(found["## Calls"]), 3)  # the header and bump
+        self.assertIn("`bump(q = &tab[1])`", found["## Calls"][2])
+        run["function"] = "main"  # its own rows, as they are
+        run["calls"][0]["rows"] = runs.bump()["calls"][0]["rows"]
+        found = sections(markdown.render(run, "bump", runs.BUMP_SOURCE))
+        self.assertEqual(len(found["## Steps of main"]), 4)
+
     def test_past_the_cap(self):
         """Past the cap: what came after the rows marked so, the blocks not
         freed by then not followed, and memcheck's leak records alone,

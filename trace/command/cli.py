@@ -7,6 +7,7 @@ import argparse
 import errno
 import fcntl
 import os
+import re
 import shutil
 import signal
 import stat
@@ -54,6 +55,16 @@ def whole_number(low, high, what):
     return take
 
 
+def function_name(text):
+    """A function's name as C or C++ spells it, Class::name included."""
+    if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_~][A-Za-z0-9_]*)*",
+                        text):
+        shown = text if len(text) <= 20 else text[:20] + "..."
+        raise argparse.ArgumentTypeError(
+            "takes the name of a function, not %r" % shown)
+    return text
+
+
 class Parser(argparse.ArgumentParser):
     def _print_message(self, message, file=None):
         """The usage, help and version, and one line when they cannot be
@@ -79,10 +90,13 @@ def parser():
                    version="%s %s" % (NAME, VERSION))
     p.add_argument("--steps", metavar="N", default=1000,
                    type=whole_number(1, MOST_STEPS, "a number of rows"),
-                   help="stop after N rows (default 1000)")
+                   help="end the rows after N (default 1000); the program "
+                        "runs on untraced")
     p.add_argument("--timeout", metavar="S", default=30,
                    type=whole_number(1, MOST_SECONDS, "a number of seconds"),
                    help="stop after S seconds (default 30)")
+    p.add_argument("--function", metavar="NAME", type=function_name,
+                   help="trace only while NAME runs, and what it calls")
     p.add_argument("--source", metavar="DIR",
                    help="look for the program's source file in DIR")
     p.add_argument("--input", metavar="FILE",

@@ -184,6 +184,7 @@ def record(tools, program, args, options, work, stdin, deadline,
             shlex.quote(tools["vgdb"]), shlex.quote(prefix), pid),
         out=out, steps=options.steps, timeout=options.timeout,
         pictures=bool(options.svg or options.html), deadline=deadline,
+        function=options.function,
         debug=debug, progress=os.path.join(work, "rows"),
         xml=os.path.join(work, "memcheck.xml"))
     ended = None

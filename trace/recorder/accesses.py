@@ -73,6 +73,7 @@ class Watches:
     def __init__(self, run):
         self.run = run
         self.watches = []
+        self.paused = False  # outside --function's NAME: nothing watched
         self.unwatched = []  # [name, why]
         self.accesses = []
         self.others = False  # whether other threads accessed watched arrays
@@ -155,7 +156,7 @@ class Watches:
         """One watch over a whole object, or None."""
         # A static local is one object however many frames of its function
         # there are: watched once.
-        if any(w.address == address for w in self.watches):
+        if self.paused or any(w.address == address for w in self.watches):
             return None
         layout = Layout(name, address, shape, path)
         if layout.end <= layout.address:

@@ -34,15 +34,18 @@ def note_callers(run):
     row["callers"] = []
     for caller in chain:
         values = caller.snapshot
-        if live and caller in on_stack and caller.current:
+        line = caller.current["line"] if caller.current else None
+        if live and caller in on_stack:
             try:
                 # Its scope by its call, not the return address, which
-                # lies past the block where the call is its last code.
-                values = run.snapshots(caller, [(
-                    caller.current["line"], caller.frame.pc() - 1,
-                    False)])[0]
+                # lies past the block where the call is its last code;
+                # the line of that call for a caller with no row running
+                # (main, under --function).
+                pc = caller.frame.pc() - 1
+                if line is None:
+                    line = gdb.find_pc_line(pc).line
+                values = run.snapshots(caller, [(line, pc, False)])[0]
             except gdb.error:
                 pass
         row["callers"].append([
-            caller.index, run.naming().label(caller),
-            caller.current["line"] if caller.current else None, values])
+            caller.index, run.naming().label(caller), line, values])

@@ -13,10 +13,13 @@ class Call:
         self.function = function
         self.parent = parent
         # The row of the caller that made the call: the rows of all the
-        # calls made in it are numbered under it, one after another.
+        # calls made in it are numbered under it, one after another.  A
+        # caller with no row running (main, under --function) numbers its
+        # calls' rows one after another too, as its own would be.
         caller_row = parent.current if parent else None
         self.step = caller_row["step"] if caller_row else None
-        self.numbering = caller_row if caller_row else {"rows under": 0}
+        self.numbering = caller_row or (parent.numbering if parent else
+                                        {"rows under": 0})
         self.depth = parent.depth + 1 if parent else 1  # in numbers
         self.rows = []
         self.current = None

@@ -11,7 +11,9 @@ import gdb
 
 import memcheck
 import model
+from .breakpoints import Breakpoints
 from .callers import note_callers
+from .focus import Focus
 from .literals import signed
 from .past import marked, run_on
 from .program import Program, Refused
@@ -32,31 +34,6 @@ def settings(debug):
     # main has a caller, which a FinishBreakpoint on main needs.
     gdb.execute("set backtrace past-main on")
     gdb.execute("set python print-stack %s" % ("full" if debug else "none"))
-
-
-class Breakpoints:
-    """One at the start of every line of the program's own, for the main
-    thread, whose run is the trace, and one on each way to exit."""
-
-    def __init__(self, program, main_thread):
-        pcs = {pc for addresses in program.line_addresses().values()
-               for pc in addresses}
-        self.lines = set()
-        for pc in pcs:
-            point = gdb.Breakpoint("*0x%x" % pc, internal=True)
-            point.thread = main_thread.num
-            self.lines.add(point.number)
-        self.exits = []
-        for name in ("exit", "_exit", "_Exit"):
-            try:
-                self.exits.append(gdb.Breakpoint(name, internal=True))
-            except gdb.error:
-                pass
-
-    def at_line(self, event):
-        return isinstance(event, gdb.BreakpointEvent) and any(
-            b.is_valid() and b.number in self.lines
-            for b in event.breakpoints)
 
 
 class Clock:
@@ -151,6 +128,8 @@ def trace(config):
                   memcheck.Log(config.xml) if config.xml else None)
         points.main_thread = main_thread
         points.syscalls = Syscalls(run, main_thread)
+        if config.function:
+            points.focus = Focus(run, points, config.function)
         clock.done_waiting()
         stop = {}
         gdb.events.stop.connect(lambda event: stop.update(event=event))
@@ -177,7 +156,10 @@ def trace(config):
         gdb.execute("kill", to_string=True)
     except gdb.error:
         pass
-    return model_of(program, run, end)
+    found = model_of(program, run, end)
+    if config.function:
+        found["function"] = config.function
+    return found
 
 
 def connect(vgdb):
@@ -227,6 +209,8 @@ def handle(run, points, event):
             elif own:
                 run.returned(*item[1:])
         run.pending.clear()
+        if points.focus is not None:
+            points.focus.returned(run)
         # A watchpoint can trigger on the last instruction of a line, and
         # gdb then reports both in one stop, in any thread.
         if own and points.at_line(event):
@@ -261,6 +245,8 @@ def handle(run, points, event):
         # The other threads' allocations and rows are not traced.
         if not own:
             return
+        if points.focus is not None:
+            points.focus.entered(run, event)
         # An allocation can return at the start of a line: the block first.
         heap = run.heap.stopped(numbers)
         if not heap or points.at_line(event):

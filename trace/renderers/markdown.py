@@ -155,13 +155,20 @@ def steps(run, lines):
     if not run["calls"]:
         return []
     main = main_name(run)
-    return ["## Steps of %s" % name(main, cell=False), ""] + steps_table(
-        run["functions"][main], run["calls"][0]["rows"], lines) + [""]
+    out = ["## Steps of %s" % name(main, cell=False), ""]
+    traced = run.get("function")
+    if traced and traced != main and not run["calls"][0]["rows"]:
+        return out + ["Not traced: only %s and the calls it makes are "
+                      "(--function)." % name(traced, cell=False), ""]
+    return out + steps_table(run["functions"][main], run["calls"][0]["rows"],
+                             lines) + [""]
 
 
 def calls_section(run, lines):
-    """The calls of routines, each with its rows."""
-    routines = run["calls"][1:]
+    """The calls of routines, each with its rows; under --function, not
+    those that only lead to its calls, which have none."""
+    routines = [c for c in run["calls"][1:]
+                if c["rows"] or not run.get("function")]
     if not routines:
         return []
     out = ["## Calls", ""]
