@@ -200,7 +200,8 @@ class End(TypedDict, total=False):
     exit_call: status, function, line, step), "killed", "signal" (signal,
     where: function and line), "exec" (path, function, line, step, and the
     status or signal of what ran in its place), "cap" (rows), or "timeout"
-    (seconds).
+    (seconds; busy, when gdb was still busy at its end and the rows are
+    those it had saved before).
     errors: how many memory errors memcheck found in the run."""
     how: str
     status: int
@@ -213,6 +214,7 @@ class End(TypedDict, total=False):
     line: Optional[int]
     step: Optional[str]
     rows: int
+    busy: bool
     seconds: int
     errors: int
 
@@ -344,8 +346,10 @@ class Config:
     deadline: float
     debug: bool = False
     xml: str = ""  # where memcheck writes its findings, if anywhere
-    # Where the recorder writes the rows so far, for the command to show.
+    # Where the recorder writes the rows so far, for the command to show:
+    # their number, and the model of them.
     progress: Optional[str] = None
+    so_far: Optional[str] = None
 
 
 def dump_config(config):

@@ -14,6 +14,7 @@ import model
 from .callers import note_callers
 from .literals import signed
 from .program import Program, Refused
+from .progress import Progress
 from .run import Run
 from .syscalls import Syscalls
 
@@ -111,25 +112,6 @@ class Clock:
             pass
 
 
-class Progress:
-    """The rows so far, in a file that the command reads while it waits;
-    written a few times a second at most, whole, as the command may read
-    it at any time."""
-
-    def __init__(self, path):
-        self.path = path
-        self.last = 0.0
-
-    def note(self, rows):
-        now = time.monotonic()
-        if self.path is None or now - self.last < 0.2:
-            return
-        self.last = now
-        with open(self.path + ".new", "w") as f:
-            f.write("%d\n" % rows)
-        os.replace(self.path + ".new", self.path)
-
-
 def trace(config):
     """Runs the program to its end, or the cap or the clock's, and gives
     the model of what it did."""
@@ -154,7 +136,9 @@ def trace(config):
         stop = {}
         gdb.events.stop.connect(lambda event: stop.update(event=event))
         gdb.events.exited.connect(lambda event: stop.update(exit=event))
-        loop(run, points, clock, stop, Progress(config.progress))
+        loop(run, points, clock, stop, Progress(
+            config.progress, config.so_far,
+            lambda: so_far(program, run, config.timeout)))
     except KeyboardInterrupt:
         # Or as a quit, when it came as the program stopped.
         if program is None or not clock.expired.is_set():
@@ -208,7 +192,7 @@ def loop(run, points, clock, stop, progress):
         if clock.expired.is_set():
             return  # a stop past the deadline is no part of the run
         handle(run, points, stop.get("event"))
-        progress.note(run.rows)
+        progress.note(run)
 
 
 def handle(run, points, event):
@@ -343,8 +327,29 @@ def ended(run):
         run.close(call)
 
 
-def model_of(program, run, end):
-    """The model; without a run, of one stopped before it began."""
+def so_far(program, run, seconds):
+    """The model of the rows so far, as the timeout would end the run
+    now, the run left as it is: the rows still running keep the values
+    read at their start, as when their frames are closed."""
+    end = {"how": "timeout", "seconds": seconds, "errors": len(run.errors)}
+    if run.exit_call is not None:
+        end["exit_call"] = run.exit_call
+    running = {id(call.current): (call.snapshot, call.globals_snapshot,
+                                  call.heap_snapshot)
+               for call in run.stack if call.current is not None}
+    return model_of(program, run, end, running)
+
+
+def model_of(program, run, end, running=None):
+    """The model; without a run, of one stopped before it began; running,
+    the values of rows still running, by the id of each."""
+    def row(r):
+        values, globals_now, heap = (running or {}).get(
+            id(r), (r["values"], r.get("globals", []), r.get("heap", [])))
+        return {"step": r["step"], "line": r["line"], "values": values,
+                "globals": globals_now, "heap": heap, "frame": r["frame"],
+                "callers": r.get("callers", [])}
+
     def fn(function):
         return {"name": function.name,
                 "columns": [dict({"name": c["name"],
@@ -362,11 +367,7 @@ def model_of(program, run, end):
             "args": call.args, "entry": call.entry_values,
             "return": call.return_values, "result": call.result,
             "returned": call.returned,
-            "rows": [{"step": r["step"], "line": r["line"],
-                      "values": r["values"], "globals": r.get("globals", []),
-                      "heap": r.get("heap", []),
-                      "frame": r["frame"], "callers": r.get("callers", [])}
-                     for r in call.rows]})
+            "rows": [row(r) for r in call.rows]})
     functions = {}
     for call in run.calls if run else []:
         functions[call.function.name] = fn(call.function)
