@@ -45,7 +45,7 @@ class Notes(unittest.TestCase):
     def model_now(self):
         self.made.append(self.run.rows)
         self.clock.now += self.clock.cost
-        return {"rows": self.run.rows}
+        return json.dumps({"rows": self.run.rows})
 
     def read(self, path):
         with open(path) as f:
@@ -112,6 +112,40 @@ class Notes(unittest.TestCase):
             p.note(self.run)
         self.assertEqual(self.read(self.model), written)
         self.assertEqual(json.loads(written), {"rows": 1})
+
+
+class Text(unittest.TestCase):
+    """The model's JSON, the text of each row that had ended kept for the
+    writes after, those still running made anew each time."""
+
+    def test_rows_kept(self):
+        first = [{"step": "1", "v": 1}, {"step": "2", "v": 2}]
+        second = [{"step": "2.1", "v": "x"}]
+        sources = [[{"n": 1}, {"n": 2}], [{"n": 3}]]
+        model = {"version": 1, "calls": [
+            {"function": "main", "rows": first},
+            {"function": "f", "rows": second}], "end": {"how": "timeout"}}
+        cache = {}
+        # Rows 2 and 2.1 still running.
+        unfinished = {id(sources[0][1]), id(sources[1][0])}
+        text = progress.model_text(model, sources, cache, unfinished)
+        self.assertEqual(json.loads(text), model)
+        self.assertEqual(set(cache), {id(sources[0][0])})
+        # What the model rows now say: an ended row's is what it said
+        # when it ended, so its kept text stands; a running row's is new.
+        first[0]["v"], first[1]["v"], second[0]["v"] = 10, 20, "y"
+        got = json.loads(progress.model_text(model, sources, cache,
+                                             unfinished))
+        self.assertEqual([r["v"] for c in got["calls"] for r in c["rows"]],
+                         [1, 20, "y"])
+        # No call, and a call with no rows.
+        for calls, sources in [([], []), ([{"rows": []}], [[]])]:
+            empty = {"calls": calls}
+            self.assertEqual(json.loads(progress.model_text(
+                empty, sources, {}, set())), empty)
+        self.assertEqual(json.loads(progress.with_list({"calls": []},
+                                                       "calls", [])),
+                         {"calls": []})
 
 
 if __name__ == "__main__":

@@ -19,6 +19,34 @@ SHARE = 1 / 40
 CREDIT = 0.25
 
 
+def model_text(model, sources, cache, unfinished):
+    """The model as JSON.  sources, the rows each call's model rows were
+    made from; the text of a row that had ended (its source's id not in
+    unfinished) is kept in cache for the next write, as it cannot change:
+    what a write costs is then the rows made since the last."""
+    calls = []
+    for call, rows in zip(model["calls"], sources):
+        texts = []
+        for shown, source in zip(call["rows"], rows):
+            kept = cache.get(id(source))
+            if kept is None or kept[0] is not source:
+                kept = (source, json.dumps(shown))
+                if id(source) not in unfinished:
+                    cache[id(source)] = kept
+            texts.append(kept[1])
+        calls.append(with_list(call, "rows", texts))
+    return with_list(model, "calls", calls)
+
+
+def with_list(whole, key, texts):
+    """whole as JSON, its list under key given as the texts of its items."""
+    rest = dict(whole)
+    del rest[key]
+    head = json.dumps(rest)[:-1]
+    return '%s%s"%s": [%s]}' % (head, ", " if rest else "", key,
+                                ", ".join(texts))
+
+
 def write_whole(path, text):
     with open(path + ".new", "w") as f:
         f.write(text)
@@ -27,7 +55,7 @@ def write_whole(path, text):
 
 class Progress:
     """model_now(), the model of the rows so far as the timeout would end
-    the run now; its path None when none is asked for."""
+    the run now, as JSON; its path None when none is asked for."""
 
     def __init__(self, rows_path, model_path, model_now):
         self.rows_path, self.model_path = rows_path, model_path
@@ -47,6 +75,6 @@ class Progress:
         if self.model_path is None or held == self.written or \
                 self.spent > (now - self.began) * SHARE + CREDIT:
             return
-        write_whole(self.model_path, json.dumps(self.model_now()))
+        write_whole(self.model_path, self.model_now())
         self.written = held
         self.spent += time.monotonic() - now

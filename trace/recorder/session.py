@@ -14,7 +14,7 @@ import model
 from .callers import note_callers
 from .literals import signed
 from .program import Program, Refused
-from .progress import Progress
+from .progress import Progress, model_text
 from .run import Run
 from .syscalls import Syscalls
 
@@ -136,9 +136,10 @@ def trace(config):
         stop = {}
         gdb.events.stop.connect(lambda event: stop.update(event=event))
         gdb.events.exited.connect(lambda event: stop.update(exit=event))
+        kept = {}
         loop(run, points, clock, stop, Progress(
             config.progress, config.so_far,
-            lambda: so_far(program, run, config.timeout)))
+            lambda: so_far(program, run, config.timeout, kept)))
     except KeyboardInterrupt:
         # Or as a quit, when it came as the program stopped.
         if program is None or not clock.expired.is_set():
@@ -327,17 +328,20 @@ def ended(run):
         run.close(call)
 
 
-def so_far(program, run, seconds):
-    """The model of the rows so far, as the timeout would end the run
-    now, the run left as it is: the rows still running keep the values
-    read at their start, as when their frames are closed."""
+def so_far(program, run, seconds, kept):
+    """The model of the rows so far as JSON, as the timeout would end the
+    run now, the run left as it is: the rows still running keep the values
+    read at their start, as when their frames are closed.  kept, the text
+    of the rows that had ended, from the writes before."""
     end = {"how": "timeout", "seconds": seconds, "errors": len(run.errors)}
     if run.exit_call is not None:
         end["exit_call"] = run.exit_call
     running = {id(call.current): (call.snapshot, call.globals_snapshot,
                                   call.heap_snapshot)
                for call in run.stack if call.current is not None}
-    return model_of(program, run, end, running)
+    unfinished = set(running) | {id(run.last_row)}
+    return model_text(model_of(program, run, end, running),
+                      [call.rows for call in run.calls], kept, unfinished)
 
 
 def model_of(program, run, end, running=None):
