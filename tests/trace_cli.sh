@@ -341,11 +341,11 @@ int main(void)
 }
 END
 cc -g -O0 -o "$out/bigread" "$out/bigread.c"
-run "gdb busy past the grace" 0 1 --timeout 4 "$out/bigread"
+run "gdb busy past the grace" 0 1 --timeout 5 "$out/bigread"
 expect "gdb busy past the grace: the timeout's line" grep -qx \
-    "trace: stopped after 4 seconds; --timeout S raises the limit" "$out/stderr"
+    "trace: stopped after 5 seconds; --timeout S raises the limit" "$out/stderr"
 expect "gdb busy past the grace: the trace's end" grep -qx \
-    "Stopped after 4 seconds; the program was still running. gdb was busy at that moment: the trace ends at the last row it had saved, and any rows after it are not shown." \
+    "Stopped after 5 seconds; the program was still running. gdb was busy at that moment: the trace ends at the last row it had saved, and any rows after it are not shown." \
     "$out/stdout"
 cat >"$out/first.md" <<'END'
 | 1 | 4 | `int n = 0;` | `0` | - | - |
