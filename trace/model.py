@@ -201,7 +201,8 @@ class End(TypedDict, total=False):
     exit_call: status, function, line, step), "killed", "signal" (signal,
     where: function and line), "exec" (path, function, line, step, and the
     status or signal of what ran in its place), "cap" (rows), or "timeout"
-    (seconds).
+    (seconds; busy, when gdb was still busy at its end and the rows are
+    those it had saved before).
     errors: how many memory errors memcheck found in the run.
     capped: the rows, when the cap ended them and the program ran on
     untraced; how then says how it ended, and leaks holds memcheck's leak
@@ -218,6 +219,7 @@ class End(TypedDict, total=False):
     line: Optional[int]
     step: Optional[str]
     rows: int
+    busy: bool
     seconds: int
     errors: int
     capped: int
@@ -356,8 +358,10 @@ class Config:
     deadline: float
     debug: bool = False
     xml: str = ""  # where memcheck writes its findings, if anywhere
-    # Where the recorder writes the rows so far, for the command to show.
+    # Where the recorder writes the rows so far, for the command to show:
+    # their number, and the model of them.
     progress: Optional[str] = None
+    so_far: Optional[str] = None
     function: Optional[str] = None  # the rows only while it runs
 
 

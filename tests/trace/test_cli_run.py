@@ -4,6 +4,7 @@ source file built and run in a scratch directory, and the trace and
 pictures written after; the run itself stood in for."""
 import contextlib
 import io
+import json
 import os
 import signal
 import sys
@@ -126,6 +127,55 @@ class Record(Scratch):
         with self.assertRaises(cli.Failure) as e:
             cli.record(c, [], options(), 0)
         self.assertEqual(str(e.exception), c + " has no function main")
+
+
+class SoFar(Scratch):
+    """gdb still busy past the timeout's grace: the rows it had saved,
+    ended by the timeout and saying so, or one line when it saved none
+    that can be read."""
+
+    def test_read(self):
+        walk = runs.walk()
+        walk["end"] = {"how": "timeout", "seconds": 2, "errors": 1}
+        whole = json.dumps(walk)
+        other = json.dumps(dict(walk, version=0))
+        none = ("stopped by the timeout after %s, before gdb gave any "
+                "trace; --timeout S raises the limit")
+        cases = [(None, 2, none % "2 seconds"), (None, 1, none % "1 second"),
+                 ("", 2, none % "2 seconds"),
+                 (whole[:len(whole) // 2], 2, none % "2 seconds"),
+                 (other, 2, none % "2 seconds"),
+                 (whole, 2, {"how": "timeout", "seconds": 2, "errors": 1,
+                             "busy": True})]
+        for i, (text, seconds, want) in enumerate(cases):
+            with self.subTest(i=i):
+                path = self.path("so-far%d.json" % i, text) \
+                    if text is not None else self.path("none.json")
+                try:
+                    got = cli.launch.rows_so_far(path, seconds)["end"]
+                except cli.launch.Failure as failure:
+                    got = str(failure)
+                self.assertEqual(got, want)
+        got = cli.launch.rows_so_far(self.path("so-far5.json"), 2)
+        self.assertEqual(got["calls"], walk["calls"])
+
+    def test_told(self):
+        # The trace's end and the line on standard error.
+        source = self.path("walk.c", "\n".join(runs.WALK_SOURCE) + "\n")
+        run = runs.walk()
+        run["end"] = {"how": "timeout", "seconds": 2, "busy": True}
+        trace = self.path("walk.md")
+        err = io.StringIO()
+        with contextlib.redirect_stderr(err):
+            cli.report(run, source, runs.WALK_SOURCE, options(output=trace))
+        with open(trace) as f:
+            self.assertTrue(f.read().endswith(
+                "\n## End\n\nStopped after 2 seconds; the program was still "
+                "running. gdb was busy at that moment: the trace ends at the "
+                "last row it had saved, and any rows after it are not "
+                "shown.\n"))
+        self.assertTrue(err.getvalue().endswith(
+            ": stopped after 2 seconds; --timeout S raises the limit\n"))
 
 
 class Report(Scratch):

@@ -242,6 +242,17 @@ class Ending(unittest.TestCase):
              "Stopped after 1000 rows; the program then ran on untraced and "
              "was still running when the timeout stopped it, after 30 "
              "seconds."),
+            ("timeout, gdb busy",
+             {"how": "timeout", "seconds": 2, "busy": True},
+             "Stopped after 2 seconds; the program was still running. gdb "
+             "was busy at that moment: the trace ends at the last row it "
+             "had saved, and any rows after it are not shown."),
+            ("timeout, gdb busy, with errors",
+             {"how": "timeout", "seconds": 2, "busy": True, "errors": 1},
+             "Stopped after 2 seconds; the program was still running. gdb "
+             "was busy at that moment: the trace ends at the last row it "
+             "had saved, and any rows after it are not shown. memcheck "
+             "found 1 memory error."),
         ]
         for name, end, want in cases:
             with self.subTest(name):

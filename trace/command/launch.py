@@ -186,6 +186,7 @@ def record(tools, program, args, options, work, stdin, deadline,
         pictures=bool(options.svg or options.html), deadline=deadline,
         function=options.function,
         debug=debug, progress=os.path.join(work, "rows"),
+        so_far=os.path.join(work, "so-far.json"),
         xml=os.path.join(work, "memcheck.xml"))
     ended = None
     try:
@@ -195,10 +196,7 @@ def record(tools, program, args, options, work, stdin, deadline,
         guard.end_run(leader, marker)
         valgrind.wait()
     if not finished:
-        raise Failure("stopped by the timeout after %d second%s, before gdb "
-                      "gave any trace; --timeout S raises the limit" % (
-                          options.timeout, "" if options.timeout == 1
-                          else "s"))
+        return rows_so_far(config.so_far, options.timeout)
     if not os.path.exists(out):
         message = said.strip().splitlines()
         raise Failure("gdb failed: %s" % (message[-1] if message else
@@ -217,6 +215,20 @@ def record(tools, program, args, options, work, stdin, deadline,
     if run["end"]["how"] == "exec":
         model.note_status(run["end"], ended)
     memcheck.note_leaks(run, config.xml)
+    return run
+
+
+def rows_so_far(path, seconds):
+    """The model of the rows that gdb had written by the time it was
+    ended, still busy past the timeout's grace: the rows it recorded
+    after it wrote them are not in it, which its end says."""
+    try:
+        run = model.load(path)
+    except (OSError, ValueError, model.Unreadable):
+        raise Failure("stopped by the timeout after %d second%s, before gdb "
+                      "gave any trace; --timeout S raises the limit" % (
+                          seconds, "" if seconds == 1 else "s"))
+    run["end"] = dict(run["end"], how="timeout", seconds=seconds, busy=True)
     return run
 
 

@@ -8,6 +8,7 @@ import gdb
 
 import model
 from .hidden import read_bytes
+from .memory import make_undefined
 from .values import STRING_MAX, strip
 
 # What each allocating function is called in the disassembly, and how its
@@ -123,10 +124,15 @@ class Heap:
         else:
             size = arg("rdi")
         if old:
-            # A watched block would be copied as memory nobody may read.
+            # A watched block would be copied as memory nobody may read;
+            # and memcheck takes the bytes of a watch it lifts for defined:
+            # those that were not are told it again, for realloc to copy.
             before = self.block_at(old, live=True)
             if before is not None:
+                undefined = self.run.watched.undefined_runs(
+                    before.address, before.address + before.size)
                 self.run.watches.forget_block(before)
+                make_undefined(undefined)
         self.pending = (how, size, old, line, step)
 
     @staticmethod

@@ -45,6 +45,21 @@ class Watched:
     def forget(self, address):
         self.objects.pop(address, None)
 
+    def undefined_runs(self, first, end):
+        """[(address, size)] of the runs of undefined bytes from first to
+        end that watched objects hold."""
+        runs = []
+        for start, (stop, bits) in self.objects.items():
+            at = max(first, start)
+            while at < min(end, stop):
+                if bits[at - start]:
+                    if runs and runs[-1][0] + runs[-1][1] == at:
+                        runs[-1] = (runs[-1][0], runs[-1][1] + 1)
+                    else:
+                        runs.append((at, 1))
+                at += 1
+        return runs
+
     def within(self, first, end):
         """A part (first, end) of the bytes that lies in one watched
         object, or None."""
@@ -76,6 +91,17 @@ KEPT_LOOKS = 8
 # get_vbits answers in time that grows with the bytes, but less than in
 # step with them: a large object's are asked for this many at a time.
 VBITS_PIECE = 4096
+
+
+def make_undefined(runs):
+    """Tells memcheck that the bytes are undefined: lifting a watch, it
+    takes the bytes under it for defined."""
+    for address, size in runs:
+        try:
+            gdb.execute("monitor make_memory undefined 0x%x %d"
+                        % (address, size), to_string=True)
+        except gdb.error:
+            pass
 
 
 def get_vbits(address, size):

@@ -17,6 +17,7 @@ from .focus import Focus
 from .literals import signed
 from .past import marked, run_on
 from .program import Program, Refused
+from .progress import Progress, model_text
 from .run import Run
 from .syscalls import Syscalls
 
@@ -89,25 +90,6 @@ class Clock:
             pass
 
 
-class Progress:
-    """The rows so far, in a file that the command reads while it waits;
-    written a few times a second at most, whole, as the command may read
-    it at any time."""
-
-    def __init__(self, path):
-        self.path = path
-        self.last = 0.0
-
-    def note(self, rows):
-        now = time.monotonic()
-        if self.path is None or now - self.last < 0.2:
-            return
-        self.last = now
-        with open(self.path + ".new", "w") as f:
-            f.write("%d\n" % rows)
-        os.replace(self.path + ".new", self.path)
-
-
 def trace(config):
     """Runs the program to its end, or the cap or the clock's, and gives
     the model of what it did."""
@@ -134,7 +116,10 @@ def trace(config):
         stop = {}
         gdb.events.stop.connect(lambda event: stop.update(event=event))
         gdb.events.exited.connect(lambda event: stop.update(exit=event))
-        loop(run, points, clock, stop, Progress(config.progress))
+        kept = {}
+        loop(run, points, clock, stop, Progress(
+            config.progress, config.so_far,
+            lambda: so_far(program, run, config.timeout, kept)))
     except KeyboardInterrupt:
         # Or as a quit, when it came as the program stopped.
         if program is None or not clock.expired.is_set():
@@ -193,7 +178,7 @@ def loop(run, points, clock, stop, progress):
         if clock.expired.is_set():
             return  # a stop past the deadline is no part of the run
         handle(run, points, stop.get("event"))
-        progress.note(run.rows)
+        progress.note(run)
         if run.end is not None and run.end["how"] == "cap":
             run_on(run, points)
 
@@ -334,8 +319,36 @@ def ended(run):
         run.close(call)
 
 
-def model_of(program, run, end):
-    """The model; without a run, of one stopped before it began."""
+def so_far(program, run, seconds, kept):
+    """The model of the rows so far as JSON, as the timeout would end the
+    run now, the run left as it is: the rows still running keep the values
+    read at their start, as when their frames are closed.  kept, the text
+    of the rows that had ended, from the writes before."""
+    end = {"how": "timeout", "seconds": seconds, "errors": len(run.errors)}
+    if run.capped is not None:
+        end["capped"] = run.capped
+    if run.exit_call is not None:
+        end["exit_call"] = run.exit_call
+    running = {id(call.current): (call.snapshot, call.globals_snapshot,
+                                  call.heap_snapshot)
+               for call in run.stack if call.current is not None}
+    unfinished = set(running) | {id(run.last_row)}
+    return model_text(model_of(program, run, end, running),
+                      [call.rows for call in run.calls], kept, unfinished)
+
+
+def model_of(program, run, end, running=None):
+    """The model; without a run, of one stopped before it began; running,
+    the values of rows still running, by the id of each."""
+    def row(r):
+        values, globals_now, heap = (running or {}).get(
+            id(r), (r["values"], r.get("globals", []), r.get("heap", [])))
+        # A row's callers only where they were read.
+        return dict({"step": r["step"], "line": r["line"], "values": values,
+                     "globals": globals_now, "heap": heap,
+                     "frame": r["frame"]},
+                    **{k: r[k] for k in ("callers",) if k in r})
+
     def fn(function):
         return {"name": function.name,
                 "columns": [dict({"name": c["name"],
@@ -353,13 +366,7 @@ def model_of(program, run, end):
             "args": call.args, "entry": call.entry_values,
             "return": call.return_values, "result": call.result,
             "returned": call.returned,
-            # A row's callers only where they were read.
-            "rows": [dict({"step": r["step"], "line": r["line"],
-                           "values": r["values"],
-                           "globals": r.get("globals", []),
-                           "heap": r.get("heap", []), "frame": r["frame"]},
-                          **{k: r[k] for k in ("callers",) if k in r})
-                     for r in call.rows]})
+            "rows": [row(r) for r in call.rows]})
     functions = {}
     for call in run.calls if run else []:
         functions[call.function.name] = fn(call.function)

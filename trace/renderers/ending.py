@@ -24,8 +24,12 @@ def how_it_ended(end, named):
         return "Stopped after %s; the program was still running." \
             % plural(end["rows"], "row")
     if how == "timeout":
-        return "Stopped after %s; the program was still running." \
+        said = "Stopped after %s; the program was still running." \
             % plural(end["seconds"], "second")
+        if end.get("busy"):
+            said += " gdb was busy at that moment: the trace ends at the " \
+                "last row it had saved, and any rows after it are not shown."
+        return said
     if how == "signal":
         where = end.get("where")
         at = " in %s at line %d" % (named(where["function"]), where["line"]) \
