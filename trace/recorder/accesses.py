@@ -7,7 +7,7 @@ import gdb
 
 import model
 from .instructions import Instructions, stop_address, stepping
-from .layout import Layout, arrays
+from .layout import Array, Layout, arrays
 from .literals import string_text
 from .hidden import HIDDEN, read_bytes
 from .parts import shape_of
@@ -17,6 +17,8 @@ from .values import AGGREGATES, POINTERS, Reader, is_char, read_local, \
 
 # The locals' types that may hold an array.
 HOLDERS = (gdb.TYPE_CODE_ARRAY, gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION)
+# Bytes of one array watched at most, its first elements past that.
+WATCHED_MOST = 1 << 16
 
 
 class Watch(gdb.Breakpoint):
@@ -148,16 +150,31 @@ class Watches:
                                          int(value.address), found):
                 watch.is_global = True
 
+    def windowed(self, name, shape):
+        """An array of more than WATCHED_MOST bytes, watched in its first
+        elements alone: a watch reads the definedness of all its bytes at
+        once, which costs as much as their number."""
+        if not isinstance(shape, Array) or shape.size <= WATCHED_MOST:
+            return shape
+        count = max(1, WATCHED_MOST // max(shape.element.size, 1))
+        self.not_watched("%s[%d..%d]" % (
+            name, shape.low + count, shape.low + shape.count - 1),
+            "as an array this large is watched in its first %d elements "
+            "alone" % count)
+        return Array(shape.low, count, shape.element)
+
     def not_watched(self, name, why):
         if [name, why] not in self.unwatched:
             self.unwatched.append([name, why])
 
     def arm_array(self, call, name, address, shape, path=("", "")):
-        """One watch over a whole object, or None."""
+        """One watch over a whole object, or over the first elements of a
+        large one; or None."""
         # A static local is one object however many frames of its function
         # there are: watched once.
         if self.paused or any(w.address == address for w in self.watches):
             return None
+        shape = self.windowed(name + path[0], shape)
         layout = Layout(name, address, shape, path)
         if layout.end <= layout.address:
             return None
