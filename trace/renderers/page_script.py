@@ -103,6 +103,13 @@ slider.addEventListener("input", () => show(Number(slider.value)));
 const legend = document.getElementById("legend");
 const banner = document.getElementById("ending");
 banner.addEventListener("click", () => banner.classList.toggle("open"));
+// Just under its button, however the controls wrapped, within the window.
+legend.addEventListener("toggle", () => {
+  const list = legend.querySelector("ul");
+  const top = legend.getBoundingClientRect().bottom + 4;
+  list.style.top = top + "px";
+  list.style.maxHeight = Math.max(innerHeight - top - 8, 48) + "px";
+});
 document.addEventListener("keydown", (e) => {
   if (e.altKey || e.ctrlKey || e.metaKey) return;
   if (e.key === "?" || (e.key === "Escape" && legend.open)) {
