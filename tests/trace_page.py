@@ -7,7 +7,9 @@ TABLEWALK, on a hostile C program built here with cc -g -O0, and TRACE
 Chromium and checks them against the traces written by hand beside this
 file and the programs' rows worked out by hand here: stepping by key,
 button, slider and address, the marks of the source, the pictures, the
-output, the end, the legend, the page's size and its layout at 800 pixels.
+output, the end, the legend, the page's size, its layout at 800 pixels,
+and its panes at 1280x800 and 800x600: the code, the picture and the
+output each in its own within the window, following the step.
 --part storestep, tablewalk or hostile checks that program's page alone,
 main all three (the default), loop the loop's page, heap the pages of two
 programs of tests/programs that allocate (arrows between a list's blocks, a
