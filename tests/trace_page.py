@@ -7,7 +7,9 @@ TABLEWALK, on a hostile C program built here with cc -g -O0, and TRACE
 Chromium and checks them against the traces written by hand beside this
 file and the programs' rows worked out by hand here: stepping by key,
 button, slider and address, the marks of the source, the pictures, the
-output, the end, the legend, the page's size and its layout at 800 pixels.
+output, the end, the legend, the page's size, its layout at 800 pixels,
+and its panes at 1280x800 and 800x600: the code, the picture and the
+output each in its own within the window, following the step.
 --part storestep, tablewalk or hostile checks that program's page alone,
 main all three (the default), loop the loop's page, heap the pages of two
 programs of tests/programs that allocate (arrows between a list's blocks, a
@@ -1355,11 +1357,12 @@ return {page: [doc.scrollWidth, doc.clientWidth, window.innerWidth],
 """
 
 
-def check_narrow(driver, name, url, ks, wide=(), tall=False):
+def check_narrow(driver, name, url, ks, tall=False):
     """At 800 pixels wide: nothing wider than the window, no source line cut
-    while the pane has room (the lines in wide, wider than the window, by
-    hand, scroll in the pane, as wide as it can be), the row table within
-    its box, and the line that ran in view in the pane, at the steps ks."""
+    while the code pane has room (a line is cut only when the pane takes
+    half the width of the panes, and then it scrolls sideways), the row
+    table within its box, and the line that ran in view in the pane, at
+    the steps ks."""
     driver.get(url)
     over, cut, rows, hidden, heads, scrolls = [], [], [], [], [], False
     for k in ks:
@@ -1370,8 +1373,7 @@ def check_narrow(driver, name, url, ks, wide=(), tall=False):
             over.append("%d: %d > %d" % (k, sw, cw))
         clipped = [n for n, lsw, lcw in got["lines"] if lsw > lcw]
         psw, pcw, pw, room = got["pane"]
-        if clipped != list(wide) or (clipped and (psw <= pcw or
-                                                   pw < room - 1)):
+        if clipped and (psw <= pcw or pw < room / 2 - 10):
             cut.append("%d: lines %s, pane %s" % (k, clipped, got["pane"]))
         if got["table"] and got["table"][0] > got["table"][1]:
             rows.append("%d: %s" % (k, got["table"]))
@@ -1382,8 +1384,7 @@ def check_narrow(driver, name, url, ks, wide=(), tall=False):
     report(not over, name + " at 800 pixels: nothing wider than the window",
            "; ".join(over[:3]))
     report(not cut, name + " at 800 pixels: no source line cut while the "
-           "pane has room%s" % (", lines %s scroll" % ", ".join(wide)
-                                if wide else ""), "; ".join(cut[:3]))
+           "code pane has room", "; ".join(cut[:3]))
     report(not rows, name + " at 800 pixels: the row's values wrap within "
            "its box", "; ".join(rows[:3]))
     report(not heads, name + " at 800 pixels: no table header wraps",
@@ -1392,6 +1393,166 @@ def check_narrow(driver, name, url, ks, wide=(), tall=False):
            "the line that ran in view in the pane%s" % (
                ", which scrolls" if tall else ""),
            "out of view at " + ", ".join(hidden[:5]))
+
+
+# --- a screen of panes ----------------------------------------------------
+
+# The code pane is the source's, the picture pane the scrolling box that
+# holds the shown step's picture, the output pane the output's: each
+# measured as the window shows it, with whether it scrolls on its own.
+SCREEN_JS = """
+const box = e => { const r = e.getBoundingClientRect();
+                   return [r.left, r.top, r.right, r.bottom]; };
+const scrolls = e => ['auto', 'scroll'].includes(getComputedStyle(e).overflowY);
+const sec = Array.from(document.querySelectorAll('section.step'))
+  .find(s => !s.hidden);
+let pic = sec && sec.querySelector('svg');
+while (pic && pic.parentElement && !(scrolls(pic) && pic.tagName !== 'svg'))
+  pic = pic.parentElement;
+const code = document.querySelector('pre.source');
+const out = document.getElementById('output');
+const ran = code.querySelector('.ran');
+const inner = e => { const r = e.getBoundingClientRect();
+  return [r.left + e.clientLeft, r.top + e.clientTop,
+          r.left + e.clientLeft + e.clientWidth,
+          r.top + e.clientTop + e.clientHeight]; };
+const touched = sec ? Array.from(sec.querySelectorAll('g.cell.changed'))
+  .map(box) : [];
+const banner = document.getElementById('ending');
+const range = document.createRange();
+range.selectNodeContents(banner);
+const tops = new Set(Array.from(range.getClientRects())
+  .filter(r => r.width > 0).map(r => Math.round(r.top)));
+const doc = document.documentElement;
+return {window: [0, 0, doc.clientWidth, doc.clientHeight],
+        page: [doc.scrollWidth, doc.scrollHeight],
+        panes: {code: box(code), picture: pic ? box(pic) : null,
+                output: box(out)},
+        scroll: [scrolls(code), pic ? scrolls(pic) : false, scrolls(out)],
+        codeView: inner(code), pictureView: pic ? inner(pic) : null,
+        ran: ran ? box(ran) : null,
+        end: [out.scrollTop + out.clientHeight, out.scrollHeight],
+        touched: touched, bannerLines: tops.size,
+        banner: [banner.textContent, banner.title, box(banner)]};
+"""
+
+
+def within(inner, outer, slack=0.5):
+    return inner is not None and outer is not None and \
+        inner[0] >= outer[0] - slack and inner[1] >= outer[1] - slack and \
+        inner[2] <= outer[2] + slack and inner[3] <= outer[3] + slack
+
+
+def overlap(a, b):
+    return min(a[2], b[2]) - max(a[0], b[0]) > 0.5 and \
+        min(a[3], b[3]) - max(a[1], b[1]) > 0.5
+
+
+def screen_problems(got, k, last):
+    """What is wrong with the screen at step k: a pane out of the window,
+    panes over each other, one that does not scroll, the line that ran out
+    of its pane's view, the output's end out of view at the last step,
+    what the step changed out of the picture pane's view where it fits,
+    the banner more than one line."""
+    bad = []
+    panes = got["panes"]
+    for name, rect in panes.items():
+        if not within(rect, got["window"]):
+            bad.append("%d: %s pane %s outside the window %s"
+                       % (k, name, rect, got["window"]))
+    names = sorted(n for n in panes if panes[n])
+    bad += ["%d: %s and %s panes overlap" % (k, a, b) for i, a in
+            enumerate(names) for b in names[i + 1:]
+            if overlap(panes[a], panes[b])]
+    if not all(got["scroll"]):
+        bad.append("%d: a pane that does not scroll on its own %s"
+                   % (k, got["scroll"]))
+    if got["page"][0] > got["window"][2] or got["page"][1] > got["window"][3]:
+        bad.append("%d: the page %s larger than the window" % (k, got["page"]))
+    ran, view = got["ran"], got["codeView"]
+    if not (ran and view[1] - 0.5 <= ran[1] and ran[3] <= view[3] + 0.5
+            and view[0] - 0.5 <= ran[0] <= view[2]):
+        bad.append("%d: the line that ran %s out of the code pane's view %s"
+                   % (k, ran, view))
+    if k == last and got["end"][0] < got["end"][1] - 1:
+        bad.append("%d: the output's end out of view %s" % (k, got["end"]))
+    pic, touched = got["pictureView"], got["touched"]
+    if pic and touched:
+        top = min(r[1] for r in touched)
+        bottom = max(r[3] for r in touched)
+        if bottom - top <= pic[3] - pic[1] and not (
+                pic[1] - 0.5 <= top and bottom <= pic[3] + 0.5):
+            bad.append("%d: what the step changed %s out of the picture "
+                       "pane's view %s" % (k, [top, bottom], pic))
+    text, title, rect = got["banner"]
+    if got["bannerLines"] != 1 or title != text or \
+            not within(rect, got["window"]):
+        bad.append("%d: the banner %d lines, title %r, at %s"
+                   % (k, got["bannerLines"], title, rect))
+    return bad
+
+
+def check_screen(driver, name, url, count, size, ks=None):
+    """At every step, forward and back, or at the steps ks, the panes of
+    the screen as screen_problems has them."""
+    driver.get(url)
+    bad = []
+    for k in ks or list(range(count)) + list(range(count - 2, -1, -1)):
+        driver.execute_script(SLIDER_JS, k)
+        bad += screen_problems(driver.execute_script(SCREEN_JS), k,
+                               count - 1)
+    report(not bad, "%s at %s: the code, the picture and the output in "
+           "panes of their own within the window, the line that ran, what "
+           "the step changed and the output's end in view, the banner one "
+           "line" % (name, size), "; ".join(bad[:4]))
+
+
+LEGEND_SHOWN_JS = """
+const l = document.querySelector('ul.legend');
+const r = l.getBoundingClientRect(), doc = document.documentElement;
+const toggles = Array.from(document.querySelectorAll('button, summary'))
+  .filter(b => /legend/i.test(b.textContent));
+return {shown: l.getClientRects().length > 0 && r.width > 0 && r.height > 0
+          && r.left >= 0 && r.top >= 0 && r.right <= doc.clientWidth
+          && r.bottom <= doc.clientHeight,
+        toggles: toggles.map(b => b.textContent)};
+"""
+
+
+def check_legend_toggle(driver, name, url):
+    """The legend hidden on opening, shown and hidden again by the one
+    control that names it and the key "?", which its text tells; Escape
+    hides it too.  The step stays where it was."""
+    from selenium.webdriver.common.keys import Keys
+    driver.get(url)
+
+    def shown():
+        return driver.execute_script(LEGEND_SHOWN_JS)["shown"]
+    toggles = driver.execute_script(LEGEND_SHOWN_JS)["toggles"]
+    report(len(toggles) == 1 and "?" in toggles[0], name + ": one control "
+           "for the legend, its text naming the key ?", repr(toggles))
+    seen = [shown()]
+    if len(toggles) == 1:
+        from selenium.webdriver.common.by import By
+        button = [b for b in driver.find_elements(By.CSS_SELECTOR,
+                                                  "button, summary")
+                  if "legend" in b.text.lower()][0]
+        button.click()
+        seen.append(shown())
+        button.click()
+        seen.append(shown())
+    press(driver, "?")
+    seen.append(shown())
+    press(driver, "?")
+    seen.append(shown())
+    press(driver, "?")
+    press(driver, Keys.ESCAPE)
+    seen.append(shown())
+    same(name + ": the legend hidden, shown by its control, hidden by it, "
+         "shown by ?, hidden by ?, shown by ? and hidden by Escape", seen,
+         [False, True, False, True, False, False])
+    same(name + ": the legend's keys leave the step where it was",
+         driver.execute_script(STATE_JS)["pos"].split(" / ")[0], "1")
 
 
 # --- a long run -----------------------------------------------------------
@@ -1708,24 +1869,36 @@ def main():
                     ran.get(("hostile", "svg")):
                 guarded("hostile", check_hostile, driver,
                         work / "hostile.html", work / "hostile.svg")
-            # Low too, so that tablewalk's source must scroll in its pane.
-            driver.set_window_size(800, 500)
-            narrow = {"storestep": (len(STORESTEP_ORDER), (), False),
-                      "tablewalk": (len(TABLEWALK_ORDER), (), True),
-                      "hostile": (len(HOSTILE_ORDER), ("8",), False)}
-            for name, (count, wide, tall) in narrow.items():
+            narrow = {"storestep": (len(STORESTEP_ORDER), False),
+                      "tablewalk": (len(TABLEWALK_ORDER), True),
+                      "hostile": (len(HOSTILE_ORDER), False)}
+            # A teacher's screens; at 800x600 tablewalk's source scrolls.
+            for w, h in ((1280, 800), (800, 600)):
+                driver.set_window_size(w, h)
+                for name in ("storestep", "tablewalk"):
+                    if ran.get((name, "html")):
+                        url = (work / (name + ".html")).as_uri()
+                        guarded("%s at %dx%d" % (name, w, h), check_screen,
+                                driver, name, url, narrow[name][0],
+                                "%dx%d" % (w, h))
+                        if w == 1280:
+                            guarded(name + ": the legend", check_legend_toggle,
+                                    driver, name, url)
+            for name, (count, tall) in narrow.items():
                 if ran.get((name, "html")):
                     guarded(name + " at 800 pixels", check_narrow, driver,
                             name, (work / (name + ".html")).as_uri(),
                             list(range(count)) +
-                            list(range(count - 2, -1, -1)), wide, tall)
+                            list(range(count - 2, -1, -1)), tall)
             if looped:
                 done("loop", "html")
             if looped and ran["loop", "html"]:
                 guarded("loop", check_loop, driver, work / "loop.html")
                 guarded("loop at 800 pixels", check_narrow, driver, "loop",
-                        (work / "loop.html").as_uri(), [0, 1, 2, 1000],
-                        ("5",))
+                        (work / "loop.html").as_uri(), [0, 1, 2, 1000])
+                guarded("loop at 800x600", check_screen, driver, "loop",
+                        (work / "loop.html").as_uri(), LOOP_STEPS, "800x600",
+                        [0, 1, 2, 1000, LOOP_STEPS - 1])
         finally:
             driver.quit()
             pool.shutdown()

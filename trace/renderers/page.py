@@ -14,49 +14,9 @@ from html import escape
 
 import model
 from . import ending, findings, markdown, picture, texts
+from .page_script import SCRIPT
+from .page_style import STYLE
 
-STYLE = """
-body { font-family: sans-serif; margin: 1em; color: #111; }
-h1, h2, .ending { overflow-wrap: anywhere; }
-.ending { border: 2px solid #444; padding: 0.4em 0.6em; }
-.error { border-left: 6px solid #b3261e; padding: 0.3em 0.6em;
-         background: #fdeceb; overflow-wrap: anywhere; }
-nav { display: flex; flex-wrap: wrap; gap: 1em; align-items: center;
-      margin-bottom: 1em; }
-nav button { font-size: 1.2em; }
-#slider { flex: 1 1 10em; min-width: 0; }
-.legend { display: flex; flex-wrap: wrap; gap: 0.3em 1.5em; padding: 0;
-          margin: 0 0 1em; list-style: none; font-size: 0.9em; }
-.legend li { display: flex; align-items: center; gap: 0.4em; }
-.legend svg { height: 1.6em; width: auto; }
-.sample { font-family: "DejaVu Sans Mono", monospace; padding: 0 0.3em; }
-.layout { display: flex; flex-wrap: wrap; gap: 1em; align-items: flex-start; }
-pre { background: #f6f6f6; padding: 0.5em; margin: 0; }
-.source { flex: 0 1 auto; min-width: 0; max-width: 100%; max-height: 80vh;
-          box-sizing: border-box; overflow: auto;
-          font: 14px/1.45 "DejaVu Sans Mono", monospace; }
-.steps { flex: 1 1 30em; min-width: 0; }
-.line { display: block; position: relative; white-space: pre; }
-.line::before { content: attr(data-line); display: inline-block;
-                width: 3ch; margin-right: 5ch; text-align: right;
-                color: #666; font-weight: normal; font-style: normal; }
-/* The marks as glyphs too, so that no colour is needed to tell them. */
-.line::after { content: var(--ran, " ") var(--next, " ") var(--caller, " ");
-               position: absolute; left: 4ch; top: 0; white-space: pre; }
-.ran { background: #ffe9b3; font-weight: bold; --ran: "\\25CF"; }
-.next { outline: 2px dashed #1a4f8b; outline-offset: -2px; --next: "\\2192"; }
-.caller { background: #e8e8e8; font-style: italic; --caller: "\\25CB"; }
-.erred { text-decoration: underline wavy #b00000; }
-.rowbox { overflow-x: auto; max-width: 100%; margin: 0.5em 0; }
-table.row { border-collapse: collapse; }
-table.row th, table.row td { border: 1px solid #999; padding: 0.2em 0.5em;
-                             font-family: monospace; text-align: left;
-                             white-space: pre-wrap; overflow-wrap: anywhere; }
-table.row th { white-space: pre; overflow-wrap: normal; }
-.picture svg { max-width: 100%; height: auto; }
-.output { white-space: pre-wrap; overflow-wrap: anywhere; max-height: 24em;
-          overflow: auto; }
-"""
 
 PLAY = ('<button id="play" type="button" aria-pressed="false">&#9654; play'
         '</button><label>speed <select id="speed">'
@@ -66,106 +26,6 @@ PLAY = ('<button id="play" type="button" aria-pressed="false">&#9654; play'
         '<option value="150">fast</option><option value="50">very fast'
         '</option></select></label>')
 
-SCRIPT = """
-"use strict";
-const steps = Array.from(document.querySelectorAll("section.step"));
-const slider = document.getElementById("slider");
-const position = document.getElementById("position");
-const pane = document.getElementById("source");
-const output = document.getElementById("output");
-const written = output.textContent;
-const lines = new Map();
-for (const l of pane.querySelectorAll(".line")) lines.set(l.dataset.line, l);
-let marked = Array.from(pane.querySelectorAll(".ran, .next, .caller"));
-let current = 0;  // the section the page opens with
-function mark(line, kind) {
-  const l = lines.get(line);
-  if (l) { l.classList.add(kind); marked.push(l); }
-  return l;
-}
-// Within the pane only: the page stays where the reader put it.
-function intoView(l) {
-  if (!l) return;
-  const r = l.getBoundingClientRect(), p = pane.getBoundingClientRect();
-  const top = p.top + pane.clientTop, bottom = top + pane.clientHeight;
-  if (r.top < top) pane.scrollTop -= top - r.top;
-  else if (r.bottom > bottom) pane.scrollTop += r.bottom - bottom;
-}
-function show(k) {
-  if (!steps.length) return;
-  k = Math.max(0, Math.min(steps.length - 1, k));
-  steps[current].hidden = true;
-  steps[k].hidden = false;
-  current = k;
-  const s = steps[k].dataset;
-  for (const l of marked) l.classList.remove("ran", "next", "caller");
-  marked = [];
-  for (const n of (s.callers || "").split(" ")) if (n) mark(n, "caller");
-  if (s.next) mark(s.next, "next");
-  intoView(mark(s.ran, "ran"));
-  output.textContent = written.slice(0, Number(s.written));
-  output.scrollTop = output.scrollHeight;
-  slider.value = String(k);
-  position.textContent = (k + 1) + " / " + steps.length;
-  try { history.replaceState(null, "", "#step=" + s.step); } catch (e) {}
-}
-function fromHash() {
-  const m = /^#step=(.*)$/.exec(location.hash);
-  let want = null;
-  try { want = m ? decodeURIComponent(m[1]) : null; } catch (e) {}
-  const k = steps.findIndex(s => s.dataset.step === want);
-  return k < 0 ? 0 : k;
-}
-// The steps with a memory error, to go to the next or the one before.
-const erred = steps.flatMap((s, k) => s.querySelector("p.error") ? [k] : []);
-function toError(ahead) {
-  const k = ahead ? erred.find(e => e > current)
-                  : erred.filter(e => e < current).pop();
-  if (k !== undefined) show(k);
-}
-for (const [id, ahead] of [["prev-error", false], ["next-error", true]]) {
-  const b = document.getElementById(id);
-  if (b) b.addEventListener("click", () => toError(ahead));
-}
-// Play: a step at the speed chosen, until the last, where it stops.
-const play = document.getElementById("play");
-const speed = document.getElementById("speed");
-let playing = null;
-function pause() {
-  clearInterval(playing);
-  playing = null;
-  play.textContent = "\u25B6 play";
-  play.setAttribute("aria-pressed", "false");
-}
-function start() {
-  if (current >= steps.length - 1) show(0);
-  playing = setInterval(() => {
-    if (current >= steps.length - 1) pause(); else show(current + 1);
-  }, Number(speed.value));
-  play.textContent = "\u275A\u275A pause";
-  play.setAttribute("aria-pressed", "true");
-}
-play.addEventListener("click", () => playing === null ? start() : pause());
-speed.addEventListener("change", () => { if (playing !== null) { pause(); start(); } });
-document.getElementById("prev").addEventListener("click", () => show(current - 1));
-document.getElementById("next").addEventListener("click", () => show(current + 1));
-slider.addEventListener("input", () => show(Number(slider.value)));
-document.addEventListener("keydown", (e) => {
-  if (e.altKey || e.ctrlKey || e.metaKey) return;
-  if (e.key === "e" || e.key === "E") {
-    toError(e.key === "e");
-    e.preventDefault();
-    return;
-  }
-  const to = {ArrowRight: current + 1, ArrowLeft: current - 1, Home: 0,
-              End: steps.length - 1}[e.key];
-  if (to === undefined) return;
-  show(to);
-  e.preventDefault();  // nor the slider's own step, nor a scroll
-});
-window.addEventListener("hashchange", () => show(fromHash()));
-show(fromHash());
-"""
 
 
 def text(data):
@@ -264,7 +124,9 @@ def legend():
             'font-size="%d" role="img" aria-label="%s">%s</svg> %s'
             % ((w + 4, picture.CELL_H + 4) * 2 + (picture.FONT, name,
                                                   "".join(d.parts), said)))
-    return '<ul class="legend" aria-label="legend">%s</ul>' % "".join(
+    # Out of the way until asked for, by its button or the key "?".
+    return '<details id="legend"><summary>legend (?)</summary>' \
+        '<ul class="legend" aria-label="legend">%s</ul></details>' % "".join(
         '<li data-key="%s">%s</li>' % (key, item) for key, item in zip(
             ["ran", "next", "caller", "erred"] + [c[0] for c in cells],
             items))
@@ -328,38 +190,44 @@ def source_pane(lines, marks, erred=()):
     return '<pre class="source" id="source">%s</pre>' % "".join(out)
 
 
+def top(name, said, count, erred):
+    """The head, and above the panes the title and the ending on one line
+    and the controls, the legend among them."""
+    return ["<!DOCTYPE html>", '<html lang="en">', "<head>",
+            '<meta charset="utf-8">',
+            # Nothing may be fetched, and no script but the page's own runs.
+            '<meta http-equiv="Content-Security-Policy" content="'
+            "default-src 'none'; style-src 'unsafe-inline'; "
+            "script-src 'unsafe-inline'; img-src data:\">",
+            '<meta name="viewport" content="width=device-width">',
+            "<title>%s</title>" % text(name), "<style>%s</style>" % STYLE,
+            "</head>", "<body>", "<header><h1>%s</h1>" % text(name),
+            '<p class="ending" id="ending" title="How the run ended: %s">'
+            '<strong>How the run ended:</strong> %s</p></header>'
+            % (attribute(said), text(said)),
+            '<nav><button id="prev" type="button">&larr; back</button>'
+            '<input id="slider" type="range" min="0" max="%d" value="0" '
+            'aria-label="step"%s>'
+            '<button id="next" type="button">next &rarr;</button>'
+            '<output id="position">%s</output>%s%s%s</nav>'
+            % (max(count - 1, 0), erred[0],
+               "1 / %d" % count if count else "", erred[1], PLAY,
+               legend())]
+
+
 def page(model, name, lines, drawn):
     """The page's HTML; drawn is picture.render_all's list."""
     steps = [step for step, _, _, _, _ in drawn]
-    erred = error_steps(model, steps)
     said = ending.banner(model["end"])
     output, counts = written_by_step(model, steps)
-    out = ["<!DOCTYPE html>", '<html lang="en">', "<head>",
-           '<meta charset="utf-8">',
-           # Nothing may be fetched, and no script but the page's own runs.
-           '<meta http-equiv="Content-Security-Policy" content="'
-           "default-src 'none'; style-src 'unsafe-inline'; "
-           "script-src 'unsafe-inline'; img-src data:\">",
-           '<meta name="viewport" content="width=device-width">',
-           "<title>%s</title>" % text(name), "<style>%s</style>" % STYLE,
-           "</head>", "<body>", "<h1>%s</h1>" % text(name),
-           '<p class="ending" id="ending"><strong>How the run ended:'
-           '</strong> %s</p>' % text(said),
-           '<nav><button id="prev" type="button">&larr; back</button>'
-           '<input id="slider" type="range" min="0" max="%d" value="0" '
-           'aria-label="step"%s>'
-           '<button id="next" type="button">next &rarr;</button>'
-           '<output id="position">%s</output>%s%s</nav>'
-           % (max(len(drawn) - 1, 0), erred[0],
-              "1 / %d" % len(drawn) if drawn else "", erred[1], PLAY),
-           legend()]
+    out = top(name, said, len(drawn), error_steps(model, steps))
     rows = [row for _, _, row, _, _ in drawn]
     marks = [marks_of(row, rows[k + 1] if k + 1 < len(rows) else None)
              for k, row in enumerate(rows)]
-    out += ['<div class="layout">',
+    out += ['<main class="layout">',
             source_pane(lines, marks[0] if marks else ("", "", []),
                         {e["line"] for e in model.get("errors", [])}),
-            '<div class="steps">']
+            '<div class="steps" id="steps">']
     if not drawn:
         out.append("<p>No line of the program ran.</p>")
     for k, (step, index, row, _, svg) in enumerate(drawn):
@@ -382,7 +250,8 @@ def page(model, name, lines, drawn):
                 '<div class="picture">%s</div>' % own_markers(svg, k),
                 "</section>"]
     # The line break after <pre> is the parser's to drop, not the output's.
-    out += ["<h3>Output so far</h3>", '<pre class="output" id="output">',
-            text(output) + "</pre>", "</div></div>",
+    out += ['</div><div class="outpane" id="outpane"><h3>Output so far</h3>'
+            '<pre class="output" id="output">',
+            text(output) + "</pre></div></main>",
             "<script>%s</script>" % SCRIPT, "</body>", "</html>", ""]
     return "\n".join(out)

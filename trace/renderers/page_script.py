@@ -1,0 +1,133 @@
+"""The page's script: the steps shown in turn, by key, button, slider,
+play and address, and each pane following the step."""
+
+SCRIPT = """
+"use strict";
+const steps = Array.from(document.querySelectorAll("section.step"));
+const slider = document.getElementById("slider");
+const position = document.getElementById("position");
+const pane = document.getElementById("source");
+const stepsPane = document.getElementById("steps");
+const output = document.getElementById("output");
+const written = output.textContent;
+const lines = new Map();
+for (const l of pane.querySelectorAll(".line")) lines.set(l.dataset.line, l);
+let marked = Array.from(pane.querySelectorAll(".ran, .next, .caller"));
+let current = 0;  // the section the page opens with
+function mark(line, kind) {
+  const l = lines.get(line);
+  if (l) { l.classList.add(kind); marked.push(l); }
+  return l;
+}
+// Within its pane only: the page itself never scrolls.
+function intoView(l, box) {
+  if (!l) return;
+  const r = l.getBoundingClientRect(), p = box.getBoundingClientRect();
+  const top = p.top + box.clientTop, bottom = top + box.clientHeight;
+  if (r.top < top || r.height > box.clientHeight) box.scrollTop -= top - r.top;
+  else if (r.bottom > bottom) box.scrollTop += r.bottom - bottom;
+}
+// What the step changed, else what it read, kept in view in its pane.
+function touched(k) {
+  const all = Array.from(
+    steps[k].querySelectorAll("g.cell.changed, g.cell.read"));
+  const changed = all.filter(g => g.classList.contains("changed"));
+  const some = changed.length ? changed : all;
+  if (!some.length) return null;
+  const rs = some.map(g => g.getBoundingClientRect());
+  const t = Math.min(...rs.map(r => r.top));
+  const b = Math.max(...rs.map(r => r.bottom));
+  return {getBoundingClientRect: () => ({top: t, bottom: b, height: b - t})};
+}
+function show(k) {
+  if (!steps.length) return;
+  k = Math.max(0, Math.min(steps.length - 1, k));
+  steps[current].hidden = true;
+  steps[k].hidden = false;
+  current = k;
+  const s = steps[k].dataset;
+  for (const l of marked) l.classList.remove("ran", "next", "caller");
+  marked = [];
+  for (const n of (s.callers || "").split(" ")) if (n) mark(n, "caller");
+  if (s.next) mark(s.next, "next");
+  intoView(mark(s.ran, "ran"), pane);
+  intoView(touched(k), stepsPane);
+  output.textContent = written.slice(0, Number(s.written));
+  output.scrollTop = output.scrollHeight;
+  slider.value = String(k);
+  position.textContent = (k + 1) + " / " + steps.length;
+  try { history.replaceState(null, "", "#step=" + s.step); } catch (e) {}
+}
+function fromHash() {
+  const m = /^#step=(.*)$/.exec(location.hash);
+  let want = null;
+  try { want = m ? decodeURIComponent(m[1]) : null; } catch (e) {}
+  const k = steps.findIndex(s => s.dataset.step === want);
+  return k < 0 ? 0 : k;
+}
+// The steps with a memory error, to go to the next or the one before.
+const erred = steps.flatMap((s, k) => s.querySelector("p.error") ? [k] : []);
+function toError(ahead) {
+  const k = ahead ? erred.find(e => e > current)
+                  : erred.filter(e => e < current).pop();
+  if (k !== undefined) show(k);
+}
+for (const [id, ahead] of [["prev-error", false], ["next-error", true]]) {
+  const b = document.getElementById(id);
+  if (b) b.addEventListener("click", () => toError(ahead));
+}
+// Play: a step at the speed chosen, until the last, where it stops.
+const play = document.getElementById("play");
+const speed = document.getElementById("speed");
+let playing = null;
+function pause() {
+  clearInterval(playing);
+  playing = null;
+  play.textContent = "\u25B6 play";
+  play.setAttribute("aria-pressed", "false");
+}
+function start() {
+  if (current >= steps.length - 1) show(0);
+  playing = setInterval(() => {
+    if (current >= steps.length - 1) pause(); else show(current + 1);
+  }, Number(speed.value));
+  play.textContent = "\u275A\u275A pause";
+  play.setAttribute("aria-pressed", "true");
+}
+play.addEventListener("click", () => playing === null ? start() : pause());
+speed.addEventListener("change", () => { if (playing !== null) { pause(); start(); } });
+document.getElementById("prev").addEventListener("click", () => show(current - 1));
+document.getElementById("next").addEventListener("click", () => show(current + 1));
+slider.addEventListener("input", () => show(Number(slider.value)));
+// The legend, and the banner's whole text, shown on demand.
+const legend = document.getElementById("legend");
+const banner = document.getElementById("ending");
+banner.addEventListener("click", () => banner.classList.toggle("open"));
+// Just under its button, however the controls wrapped, within the window.
+legend.addEventListener("toggle", () => {
+  const list = legend.querySelector("ul");
+  const top = legend.getBoundingClientRect().bottom + 4;
+  list.style.top = top + "px";
+  list.style.maxHeight = Math.max(innerHeight - top - 8, 48) + "px";
+});
+document.addEventListener("keydown", (e) => {
+  if (e.altKey || e.ctrlKey || e.metaKey) return;
+  if (e.key === "?" || (e.key === "Escape" && legend.open)) {
+    legend.open = e.key === "?" && !legend.open;
+    e.preventDefault();
+    return;
+  }
+  if (e.key === "e" || e.key === "E") {
+    toError(e.key === "e");
+    e.preventDefault();
+    return;
+  }
+  const to = {ArrowRight: current + 1, ArrowLeft: current - 1, Home: 0,
+              End: steps.length - 1}[e.key];
+  if (to === undefined) return;
+  show(to);
+  e.preventDefault();  // nor the slider's own step, nor a scroll
+});
+window.addEventListener("hashchange", () => show(fromHash()));
+show(fromHash());
+"""
