@@ -329,16 +329,18 @@ expect "a gdb that never ends: within 2 s and 10" test $(($(date +%s) - begun)) 
 expect "a gdb that never ends: says the timeout stopped it" grep -qx \
     "trace: stopped by the timeout after 2 seconds, before gdb gave any trace; --timeout S raises the limit" \
     "$out/stderr"
-# gdb still busy past the grace, reading a block of 128 MiB for the row
-# after its malloc: the rows it recorded before, and an end that says so.
+# gdb still busy past the grace, reading the definedness of a struct of
+# 4 MiB on the heap to watch it, for the row after its malloc: the rows it
+# recorded before, and an end that says so.
 cat >"$out/bigread.c" <<'END'
 #include <stdlib.h>
+struct big { char bytes[1 << 22]; };
 int main(void)
 {
     int n = 0;
     for (int i = 0; i < 3; i++)
         n += i;
-    char *big = malloc(1 << 27);
+    struct big *big = malloc(sizeof *big);
     n = 7;
     free(big);
     return n;
@@ -352,9 +354,9 @@ expect "gdb busy past the grace: the trace's end" grep -qx \
     "Stopped after 5 seconds; the program was still running. gdb was busy at that moment: the trace ends at the last row it had saved, and any rows after it are not shown." \
     "$out/stdout"
 cat >"$out/first.md" <<'END'
-| 1 | 4 | `int n = 0;` | `0` | - | - |
-| 2 | 5 | `for (int i = 0; i < 3; i++)` | `0` | `0` | - |
-| 3 | 6 | `n += i;` | `0` | `0` | - |
+| 1 | 5 | `int n = 0;` | `0` | - | - |
+| 2 | 6 | `for (int i = 0; i < 3; i++)` | `0` | `0` | - |
+| 3 | 7 | `n += i;` | `0` | `0` | - |
 END
 expect "gdb busy past the grace: its first rows" \
     cmp "$out/first.md" <(grep -E '^\| [0-9]+ \| [0-9]+ \|' "$out/stdout" | head -n 3)
