@@ -138,6 +138,49 @@ class Stack(unittest.TestCase):
                                 box(found["main/tab[4]"])))
 
 
+def along(path):
+    """Points along an arrow's path of cubic curves and lines."""
+    import re
+    at = None
+    for op, args in re.findall(r"([MCL])([-\d ]+)", path.get("d")):
+        n = [int(k) for k in args.split()]
+        points = list(zip(n[0::2], n[1::2]))
+        if op == "M":
+            at = points[0]
+            continue
+        curve = [at] + points if op == "C" else [at, at, points[0],
+                                                  points[0]]
+        (x0, y0), (x1, y1), (x2, y2), (x3, y3) = curve
+        for k in range(1, 51):
+            u = k / 50
+            a, b, c, e = (1 - u) ** 3, 3 * u * (1 - u) ** 2, \
+                3 * u * u * (1 - u), u ** 3
+            yield (a * x0 + b * x1 + c * x2 + e * x3,
+                   a * y0 + b * y1 + c * y2 + e * y3)
+        at = points[-1]
+
+
+class Arrows(unittest.TestCase):
+    def test_an_arrow_down_the_stack_crosses_no_cell(self):
+        # fact#8's n as a pointer to main's r, under main's wider tab.
+        run = recursion()
+        deepest = run["calls"][DEPTH]["rows"][0]
+        deepest["values"] = [{"pointer": "&r", "to": "main/r"}]
+        root = drawn(run, FACT)[0][depth_steps()[DEPTH]]
+        (path,) = [p for p in root.iter(SVG + "path")
+                   if p.get("class") == "arrow"]
+        others = [box(g) for c, g in cells(root)
+                  if c not in ("main/r", "%s/n" % label(DEPTH))]
+        for x, y in along(path):
+            for bx, by, bw, bh in others:
+                with self.subTest(point=(x, y)):
+                    self.assertFalse(bx < x < bx + bw and by < y < by + bh)
+        self.assertLessEqual(max(x for x, _ in along(path)),
+                             int(root.get("width")))
+        found = dict(cells(root))
+        self.assertTrue(on_edge(*tip(root, path), box(found["main/r"])))
+
+
 def long_run():
     """main with a 120-int array shown whole, a 20,001-char array cut
     short at the recorder's 100, and a pointer into it, at steps 1 to 4:
@@ -251,9 +294,10 @@ class Long(unittest.TestCase):
         self.assertLessEqual(x + w, int(root.get("width")))
         spans = [int(e.get("y")) for e in cell.iter(SVG + "tspan")]
         self.assertTrue(y < min(spans) and max(spans) < y + h)
-        words = [g.find(SVG + "text").text for g in root.iter(SVG + "g")
-                 if g.get("class") == "elided"]
-        self.assertEqual(words, ["\u2026 1 more \u2026"])  # its NUL
+        (words,) = [g.find(SVG + "text") for g in root.iter(SVG + "g")
+                    if g.get("class") == "elided"]
+        self.assertEqual(words.text, "\u2026 1 more \u2026")  # its NUL
+        self.assertGreater(int(words.get("y")), y + h)  # on a row under it
 
     def test_a_pointer_into_it_ends_on_its_cell(self):
         run = long_run()

@@ -163,14 +163,19 @@ def arrows(d):
     """An arrow for each pointer drawn, into the innermost drawn cell that
     holds what it points at."""
     out = []
+    lanes = {}  # arrows bent past the same rows, a lane each
     for source, target in d.pointers:
         if source not in d.cells:
             continue
         while target not in d.cells and PART.search(target):
             target = PART.sub("", target)
         if target in d.cells:
+            past = clear(d, source, target)
+            lane = lanes.get(past, 0)
             out.append(arrow(d.cells[source], d.cells[target], source,
-                             target, target in d.tagged))
+                             target, target in d.tagged,
+                             None if past is None else past + 6 * lane % 24))
+            lanes[past] = lane + (" L" in out[-1])
             continue
         # A struct or an array as a whole: the row of its cells.
         parts = [d.cells[c] for c in d.cells if model.part_of(c, target)]
@@ -183,11 +188,25 @@ def arrows(d):
     return out
 
 
-def arrow(source, target, source_id, target_id, tagged=False):
+def clear(d, source, target):
+    """How far right an arrow between two cells one above the other must
+    bend to pass the rows of cells between them: the right edge of the
+    rows that start near its way down."""
+    (sx, sy, sw, sh), (tx, ty, tw, th) = d.cells[source], d.cells[target]
+    top, bottom = min(sy, ty) + CELL_H // 2, max(sy, ty) + CELL_H // 2
+    way = max(sx + sw, tx + tw) + 80
+    between = [(x, y, w) for c, (x, y, w, h) in d.cells.items()
+               if c not in (source, target) and y < bottom and y + h > top]
+    rows = {y for x, y, _ in between if x <= way}
+    return max((x + w for x, y, w in between if y in rows), default=None)
+
+
+def arrow(source, target, source_id, target_id, tagged=False, past=None):
     """From the side of the pointer's cell that faces its target to the
     target's edge: an array element from below, so as to cross neither its
     neighbours nor the indices above them; a scalar from the side, where a
-    frame keeps its rows' free room.  Into an element with a tag under
+    frame keeps its rows' free room, bent right past the rows of cells
+    between (past, their right edge).  Into an element with a tag under
     it, at the right of the tag."""
     # The head's tip lies 2.4 px past the path's end (refX 9 of 10, eight
     # stroke widths of 3 wide): the path stops short of the edge by that.
@@ -207,13 +226,29 @@ def arrow(source, target, source_id, target_id, tagged=False):
         x2 = tx + tw + tip if from_right else tx - tip
         y2 = ty + th // 2
         pull = max(40, abs(x1 - x2) // 3)
+        if past is not None and from_right and not leftwards and \
+                past + 4 > (x1 + x2) // 2 + pull * 3 // 4:
+            return path(source_id, target_id, detour(x1, y1, x2, y2, past))
         c1 = (x1 - pull if leftwards else x1 + pull, y1)
         c2 = (x2 + pull if from_right else x2 - pull, y2)
-    return ('<path class="arrow" data-from=%s data-to=%s d="M%d %d C%d %d '
-            '%d %d %d %d" fill="none" stroke="#1a4f8b" stroke-width="3" '
-            'marker-end="url(#head)"/>' % (
-                quoteattr(source_id), quoteattr(target_id), x1, y1,
-                c1[0], c1[1], c2[0], c2[1], x2, y2))
+    return path(source_id, target_id, "M%d %d C%d %d %d %d %d %d" % (
+        x1, y1, c1[0], c1[1], c2[0], c2[1], x2, y2))
+
+
+def detour(x1, y1, x2, y2, past):
+    """Right, down past the rows between, and left into the target's side:
+    a turn at each end, a straight line between."""
+    g = past + 6
+    down = 1 if y2 > y1 else -1
+    return ("M%d %d C%d %d %d %d %d %d L%d %d C%d %d %d %d %d %d" % (
+        x1, y1, g, y1, g, y1, g, y1 + 20 * down, g, y2 - 20 * down,
+        g, y2, x2 + 20, y2, x2, y2))
+
+
+def path(source_id, target_id, d):
+    return ('<path class="arrow" data-from=%s data-to=%s d="%s" fill="none" '
+            'stroke="#1a4f8b" stroke-width="3" marker-end="url(#head)"/>'
+            % (quoteattr(source_id), quoteattr(target_id), d))
 
 
 def render_all(run, lines):
