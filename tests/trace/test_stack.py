@@ -181,6 +181,27 @@ class Arrows(unittest.TestCase):
         self.assertTrue(on_edge(*tip(root, path), box(found["main/r"])))
 
 
+    def test_into_a_caller_left_of_the_pointer_from_its_right(self):
+        # The pointer's cell right of the target's, past a long name: in
+        # at the target's right edge, leaving from the pointer's right.
+        run = recursion()
+        run["functions"]["fact"]["columns"][0]["name"] = "somewhat_long"
+        deepest = run["calls"][DEPTH]["rows"][0]
+        deepest["values"] = [{"pointer": "&r", "to": "main/r"}]
+        root = drawn(run, FACT)[0][depth_steps()[DEPTH]]
+        (path,) = [p for p in root.iter(SVG + "path")
+                   if p.get("class") == "arrow"]
+        found = dict(cells(root))
+        sx, _, sw, _ = box(found["%s/somewhat_long" % label(DEPTH)])
+        tx, ty, tw, th = box(found["main/r"])
+        self.assertLessEqual(tx + tw, sx)
+        x, y = tip(root, path)
+        self.assertTrue(on_edge(x, y, (tx, ty, tw, th)))
+        self.assertGreater(x, tx + tw / 2)
+        self.assertTrue(all(px >= sx + sw - 1 for px, _ in
+                            list(along(path))[:10]))
+
+
 def long_run():
     """main with a 120-int array shown whole, a 20,001-char array cut
     short at the recorder's 100, and a pointer into it, at steps 1 to 4:

@@ -191,14 +191,18 @@ def arrows(d):
 def clear(d, source, target):
     """How far right an arrow between two cells one above the other must
     bend to pass the rows of cells between them: the right edge of the
-    rows that start near its way down."""
+    rows that start near its way down, and of the two cells; None for a
+    target to the right of the pointer or in its row."""
     (sx, sy, sw, sh), (tx, ty, tw, th) = d.cells[source], d.cells[target]
+    if tx >= sx + sw or abs(sy - ty) < CELL_H:
+        return None  # to the right, or in the same row: no way down
     top, bottom = min(sy, ty) + CELL_H // 2, max(sy, ty) + CELL_H // 2
     way = max(sx + sw, tx + tw) + 80
     between = [(x, y, w) for c, (x, y, w, h) in d.cells.items()
                if c not in (source, target) and y < bottom and y + h > top]
     rows = {y for x, y, _ in between if x <= way}
-    return max((x + w for x, y, w in between if y in rows), default=None)
+    return max([x + w for x, y, w in between if y in rows] +
+               [sx + sw, tx + tw])
 
 
 def arrow(source, target, source_id, target_id, tagged=False, past=None):
@@ -226,9 +230,12 @@ def arrow(source, target, source_id, target_id, tagged=False, past=None):
         x2 = tx + tw + tip if from_right else tx - tip
         y2 = ty + th // 2
         pull = max(40, abs(x1 - x2) // 3)
-        if past is not None and from_right and not leftwards and \
+        # (Leftwards, past is right of both ends: always round.)
+        if past is not None and from_right and \
                 past + 4 > (x1 + x2) // 2 + pull * 3 // 4:
-            return path(source_id, target_id, detour(x1, y1, x2, y2, past))
+            # From the right, not across the pointer's own name.
+            return path(source_id, target_id,
+                        detour(sx + sw, y1, x2, y2, past))
         c1 = (x1 - pull if leftwards else x1 + pull, y1)
         c2 = (x2 + pull if from_right else x2 - pull, y2)
     return path(source_id, target_id, "M%d %d C%d %d %d %d %d %d" % (
