@@ -261,7 +261,9 @@ class Callers(unittest.TestCase):
         # A call's rows before the row of the line that made it.
         self.assertEqual(self.order, ["1", "2.1", "2.2", "2"])
 
-    def test_frames_left_to_right(self):
+    def test_frames_stacked(self):
+        # Drawn in the model's order; placed as a call stack under the
+        # globals: the running frame on top, its caller under it.
         cases = {"1": [("::", "globals"), ("main", "main, line 8")],
                  "2.1": [("::", "globals"), ("main", "main, line 9"),
                          ("bump", "bump, line 4")],
@@ -273,8 +275,13 @@ class Callers(unittest.TestCase):
                         next(e.text for e in f.iter(SVG + "text")))
                        for f in frames]
                 self.assertEqual(got, want)
-                xs = [box(f.find(SVG + "rect"))[0] for f in frames]
-                self.assertEqual(xs, sorted(set(xs)))
+                rects = [box(f.find(SVG + "rect")) for f in frames]
+                placed = [rects[0]] + rects[1:][::-1]  # top to bottom
+                self.assertEqual({(x, w) for x, _, w, _ in rects},
+                                 {placed[0][::2]})
+                for (_, y, _, h), (_, below, _, _) in zip(placed,
+                                                          placed[1:]):
+                    self.assertLess(y + h, below)
 
     def test_arrow_into_the_caller(self):
         (path,) = [p for p in self.svg["2.1"].iter(SVG + "path")
@@ -520,8 +527,9 @@ class Heap(unittest.TestCase):
                     ["1", "&heap9#2"])
 
     def test_heap_column(self):
-        # The blocks one under another, right of every other box.
-        for step in ("2.1", "5", "6"):
+        # The blocks one under another, right of every other box where
+        # they fit there within the picture's width, else under them.
+        for step, beside in (("2.1", True), ("5", False), ("6", False)):
             with self.subTest(step=step):
                 root = self.svg[step]
                 _, groups = heap_boxes(root)
@@ -533,8 +541,17 @@ class Heap(unittest.TestCase):
                 self.assertEqual(len({x for x, _, _, _ in heap}), 1)
                 for (_, y, _, h), (_, below, _, _) in zip(heap, heap[1:]):
                     self.assertLessEqual(y + h, below)
-                self.assertGreaterEqual(
-                    heap[0][0], max(x + w for x, _, w, _ in others))
+                right = max(x + w for x, _, w, _ in others)
+                fits = right + 3 * picture.PAD + max(
+                    w for _, _, w, _ in heap) + picture.PAD <= \
+                    picture.WIDTH
+                self.assertEqual(fits, beside)
+                if beside:
+                    self.assertGreaterEqual(heap[0][0], right)
+                else:
+                    self.assertGreaterEqual(heap[0][1], max(
+                        y + h for _, y, _, h in others))
+                    self.assertEqual(heap[0][0], others[0][0])
                 self.assertGreaterEqual(int(root.get("width")),
                                         max(x + w for x, _, w, _ in heap))
                 self.assertGreaterEqual(int(root.get("height")),

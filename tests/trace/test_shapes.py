@@ -12,6 +12,7 @@ sys.dont_write_bytecode = True  # leave no cache in trace/
 sys.path.insert(0, os.path.join(HERE, "..", "..", "trace"))
 sys.path.insert(0, HERE)
 from renderers import cells  # noqa: E402
+from renderers import rows  # noqa: E402
 from renderers import markdown  # noqa: E402
 from renderers import scene  # noqa: E402
 from renderers import texts  # noqa: E402
@@ -254,7 +255,7 @@ class Strings(unittest.TestCase):
         value = string("he", "he\0lo\0")
         marks = {"main/w[1]": ["changed"], "main/w[3]": ["read"]}
         d = cells.Drawing()
-        cells.draw_value(d, "main/w", 0, 20, value, marks,
+        rows.draw_value(d, "main/w", 0, 20, value, marks,
                          ("i", 1, "main"))
         svg = "<svg xmlns='http://www.w3.org/2000/svg'>%s</svg>" % \
             "".join(d.parts)
@@ -290,7 +291,7 @@ class Ghosts(unittest.TestCase):
                  ((3, [-2, 5]), [-2, -1, 3, 4, 5])]
         for (length, positions), want in cases:
             with self.subTest(length=length, positions=positions):
-                self.assertEqual(cells.ghost_positions(length, positions),
+                self.assertEqual(rows.ghost_positions(length, positions),
                                  want)
 
     def test_a_far_cursor(self):

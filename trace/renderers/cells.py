@@ -9,12 +9,12 @@ from xml.sax.saxutils import escape, quoteattr
 
 import model
 from . import texts
-from .scene import leaves
 
 FONT = 18  # large enough for a slide
 SMALL = 14
 CHAR = 0.6 * FONT  # the width of a character of the monospaced font
 CELL_H = 36
+LINE_H = 24  # a line more of a text wrapped in its cell
 GAP = 14
 PAD = 16
 TITLE_H = 34
@@ -27,6 +27,11 @@ GHOSTS = 3  # ghost cells next to an array before a gap and a far position
 GAP_W = 28
 PART = re.compile(r"(\.[^.\[\]]+|\[-?\d+\])$")  # a field or an index
 ARROW_W = 28  # beside a tag, room for an arrow's head
+# The page gives the pictures 480 px or more at 800 px wide (its steps'
+# 30em), where the widest picture's smallest text is drawn at LEGIBLE px.
+LEGIBLE = 11
+ROOM = 480
+WIDTH = ROOM * SMALL // LEGIBLE
 
 
 def width(text, size=FONT):
@@ -34,7 +39,10 @@ def width(text, size=FONT):
 
 
 class Drawing:
-    def __init__(self):
+    def __init__(self, known=None, targets=()):
+        self.known = known or {}  # cells past an array's shown, by access
+        self.targets = set(targets)  # the cells pointers point at
+        self.heights = {}  # a local drawn in rows -> its height
         self.parts = []
         self.cells = {}  # cell id -> (x, y, w, h)
         self.pointers = []  # (from cell, to cell)
@@ -43,8 +51,10 @@ class Drawing:
     def add(self, text):
         self.parts.append(text)
 
-    def cell(self, cell, x, y, w, value, marks=(), ghost=False, kind=()):
-        """A box with its value; value None for a ghost cell."""
+    def cell(self, cell, x, y, w, value, marks=(), ghost=False, kind=(),
+             lines=None):
+        """A box with its value; value None for a ghost cell; a text too
+        wide for its row in the lines given, one under another."""
         # An array or struct here is an empty one: a box with no text.
         empty = value is not None and model.is_aggregate(value)
         dangling = value is not None and bool(value.get("dangling"))
@@ -52,7 +62,8 @@ class Drawing:
             (["empty"] if empty else []) + \
             (["dangling"] if dangling else []) + list(kind)
         shown = "" if value is None else texts.text(value)
-        self.cells[cell] = (x, y, w, CELL_H)
+        h = CELL_H + LINE_H * (len(lines) - 1) if lines else CELL_H
+        self.cells[cell] = (x, y, w, h)
         stroke = 4 if "changed" in marks or "read" in marks else 1.5
         dash = ' stroke-dasharray="6 4"' if ghost or "read" in marks else ""
         fill = "#ffffff" if not ghost else "#f4f4f4"
@@ -69,8 +80,14 @@ class Drawing:
             quoteattr(shown)))
         self.add('<rect x="%d" y="%d" width="%d" height="%d" rx="4" '
                  'fill="%s" stroke="%s" stroke-width="%s"%s/>'
-                 % (x, y, w, CELL_H, fill, edge, stroke, dash))
-        if value is not None and not empty:
+                 % (x, y, w, h, fill, edge, stroke, dash))
+        if lines:
+            self.add('<text x="%d" y="%d">%s</text>' % (
+                x + 12, y + CELL_H // 2 + FONT // 3, "".join(
+                    '<tspan x="%d" y="%d">%s</tspan>'
+                    % (x + 12, y + CELL_H // 2 + FONT // 3 + n * LINE_H,
+                       escape(line)) for n, line in enumerate(lines))))
+        elif value is not None and not empty:
             style = ' fill="#777777" font-style="italic"' \
                 if shown in ("?", "elsewhere", "null") else ""
             if dangling:  # its text says so too
@@ -126,145 +143,6 @@ def is_grid(value):
         r.get("elements") and not any(model.is_aggregate(e)
                                       for e in r["elements"])
         for r in rows)
-
-
-def ghost_positions(length, positions):
-    """The positions outside an array of length that get a ghost cell: the
-    few next to it, and each one wanted beyond them."""
-    out = set()
-    for p in positions:
-        if p is None or 0 <= p < length:
-            continue
-        if p >= length:
-            out.update(range(length, min(p, length + GHOSTS - 1) + 1))
-        else:
-            out.update(range(max(p, -GHOSTS), 0))
-        out.add(p)
-    return sorted(out)
-
-
-def draw_value(d, cell, x, y, value, marks, cursor=None, past=None,
-               tags=None):
-    """Draws a local's value at x, y (the top of its cells), an array or a
-    struct as a row of cells under their labels, an array of arrays as a
-    grid; returns the width it took."""
-    tags = tags or {}
-    if not model.is_aggregate(value):
-        w = cell_width(value, tags, cell)
-        d.cell(cell, x, y, w, value, marks.get(cell, ()))
-        draw_tags(d, cell, tags)
-        return w
-    if is_grid(value):
-        w = draw_grid(d, cell, x, y, value, marks, tags)
-        draw_tags(d, cell, tags)
-        return w
-    row = slots(cell, value, tags)
-    ghosts = ghost_positions(len(leaves(value)),
-                             [cursor[1] if cursor else None, past])
-    if not row and not ghosts:
-        # An empty container: one box, with nothing in it.
-        d.cell(cell, x, y, 56, value, marks.get(cell, ()))
-        return 56
-    return draw_row(d, cell, x, y, value, marks, cursor, past, tags, row,
-                    ghosts)
-
-
-def draw_row(d, cell, x, y, value, marks, cursor, past, tags, row, ghosts):
-    """The cells of an array or a struct in a row under their labels, with
-    the ghost cells at the positions given outside it."""
-    ghost_w = max((w for _, _, _, w, _, _ in row), default=56)
-    cx = x
-    places = {}
-
-    def ghost(k, last):
-        nonlocal cx
-        if last is not None and abs(k - last) > 1:
-            # Positions left out between the array and the one wanted.
-            d.add('<g class="gap" data-of=%s data-between="%d %d">'
-                  % (quoteattr(cell), min(k, last), max(k, last)))
-            d.label(cx + GAP_W // 2, y + CELL_H // 2 + FONT // 3, "\u2026",
-                    FONT, "middle")
-            d.add('</g>')
-            cx += GAP_W
-        d.label(cx + ghost_w // 2, y - 6, "%d" % k, SMALL, "middle")
-        d.cell("%s[%d]" % (cell, k), cx, y, ghost_w, None,
-               ["past"] if k == past else (), ghost=True)
-        places[k] = (cx, ghost_w)
-        cx += ghost_w
-    last = None
-    for k in [k for k in ghosts if k < 0]:
-        ghost(k, last)
-        last = k
-    for part, label, v, w, kind, positions in row:
-        d.label(cx + w // 2, y - 6, label, SMALL, "middle")
-        shown = [m for c in [part] + ["%s[%d]" % (cell, k) for k in positions]
-                 for m in marks.get(c, ())]
-        d.cell(part, cx, y, w, v, list(dict.fromkeys(shown)), kind=kind)
-        places.update(positions_in(value, positions, cx, w))
-        cx += w
-    last = len(leaves(value)) - 1
-    for k in [k for k in ghosts if k >= 0]:
-        ghost(k, last)
-        last = k
-    draw_tags(d, cell, tags)
-    if cursor is not None and cursor[1] in places:
-        draw_cursor(d, cell, cursor, places[cursor[1]],
-                    y + CELL_H + 4 + (TAG_H if tagged(cell, tags) else 0))
-    return cx - x
-
-
-def slots(cell, value, tags):
-    """The cells of an array or a struct in a row, each as (cell id, label,
-    value, width, kind, the indices it holds).  A C string's characters
-    are one cell that holds its text; its terminator and the cells after it
-    are cells of their own."""
-    parts = leaves(value)
-    length = value.get("string")
-    out = []
-    if length is not None:
-        text = model.text(value["text"])
-        label = "0\u2013%d" % (length - 1) if length > 1 else \
-            "0" if length else ""
-        out.append((cell, label, text, cell_width(text, tags, cell, label),
-                    ["string"], range(length)))
-        parts = parts[length:]
-    for suffix, label, v in parts:
-        out.append((cell + suffix, label, v,
-                    cell_width(v, tags, cell + suffix, label),
-                    ["terminator"] if label == str(length) else [],
-                    [int(label)] if label.isdigit() else []))
-    return out
-
-
-def positions_in(value, positions, x, w):
-    """Where each index of a cell lies, as (x, width): the cell itself, or
-    for a string's text the character's place in it."""
-    positions = list(positions)
-    if "string" not in value:
-        return {k: (x, w) for k in positions}
-    advance = FONT * 0.602
-    text = value["text"]
-    start = x + w / 2 - len(text) * advance / 2 + advance  # past the quote
-    out = {}
-    for k in positions:
-        # A character's width in the text, as its literal less the quotes.
-        before = sum(len(texts.text(e)) - 2
-                     for e in value["elements"][:k])
-        mid = int(start + (before + 0.5) * advance)
-        out[k] = (min(max(mid, x + 8), x + w - 8) - 8, 16)
-    return out
-
-
-def draw_cursor(d, cell, cursor, place, top):
-    name, position, _ = cursor
-    px, pw = place
-    mid = px + pw // 2
-    d.add('<g class="cursor" data-name=%s data-of=%s data-index="%d">'
-          % (quoteattr(name), quoteattr(cell), position))
-    d.add('<path d="M%d %d l-8 12 h16 z" fill="#222222"/>' % (mid, top))
-    d.label(mid, top + 12 + SMALL, "%s = %d" % (name, position),
-            SMALL, "middle", "bold")
-    d.add('</g>')
 
 
 def draw_grid(d, cell, x, y, value, marks, tags):

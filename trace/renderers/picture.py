@@ -1,7 +1,8 @@
 """Pictures of memory, one SVG a step, from the model of a run (model.py).
 
-Each live frame is a box, the caller left of its callee, its locals drawn
-as cells (cells.py); each pointer an arrow to the cell it points at; an
+Each live frame is a box, stacked as calls stack, the running frame on top
+and each caller under its callee, its locals drawn as cells in rows no
+wider than the picture's WIDTH (rows.py, cells.py); each pointer an arrow to the cell it points at; an
 index into an array a marker under the cell at its position.  What the step
 changed has a thick border, the elements it read a dashed one.  Everything
 from the program is escaped, as text and as attributes."""
@@ -11,19 +12,32 @@ from xml.sax.saxutils import quoteattr
 import model
 # Drawing, value_width, CELL_H and FONT are the page's too.
 from .cells import (ARROW_ROOM, ARROW_W, BELOW, CELL_H, FONT,  # noqa: F401
-                   GAP, INDEX_H, PAD, PART, TITLE_H, Drawing, draw_value,
+                   GAP, INDEX_H, PAD, PART, TITLE_H, WIDTH, Drawing,
                    local_height, value_width, width)
-from .scene import Frame, cursors, marks_of, references, steps
+from .rows import draw_value
+from .scene import Frame, cursors, leaves, marks_of, references, steps
 
 
-def picture(lines, step, frames, marks):
-    """One step as SVG text."""
-    d = Drawing()
+def picture(lines, step, frames, marks, known=None, wide=0):
+    """One step as SVG text, at least wide across."""
+    body, total_w, total_h = drawing(lines, frames, marks, known)
+    return svg(step, body, max(total_w, wide), total_h)
+
+
+def drawing(lines, frames, marks, known=None):
+    """One step's picture without its head, and its size."""
+    targets = {part["to"] for f in frames for _, v in f.values
+               for _, _, part in leaves(v) if part.get("to")}
+    d = Drawing(known, targets)
     tags, hidden = references(frames)
     boxes, total_w, total_h = layout(frames, cursors(lines, frames), tags,
-                                     hidden)
+                                     hidden, d)
     for box in boxes:
         draw_frame(d, box, marks, tags)
+    return d.parts + arrows(d), total_w, total_h
+
+
+def svg(step, body, total_w, total_h):
     head = ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
             'viewBox="0 0 %d %d" font-family="DejaVu Sans Mono, monospace" '
             'font-size="%d" data-step=%s>' % (total_w, total_h, total_w,
@@ -32,8 +46,7 @@ def picture(lines, step, frames, marks):
             'markerWidth="8" markerHeight="8" orient="auto-start-reverse">'
             '<path d="M0 0 L10 5 L0 10 z" fill="#1a4f8b"/></marker></defs>')
     return "\n".join([head, defs, '<rect width="100%" height="100%" '
-                      'fill="#ffffff"/>'] + d.parts + arrows(d) +
-                     ["</svg>", ""])
+                      'fill="#ffffff"/>'] + body + ["</svg>", ""])
 
 
 def with_cursors(label, shown, found):
@@ -52,49 +65,59 @@ def with_cursors(label, shown, found):
     return drawn
 
 
-def layout(frames, found, tags=None, hidden=()):
-    """Where each box goes: the frames left to right, the heap's blocks in
-    a column right of them; and the size of the whole.  The references
-    hidden are drawn as tags on what they name."""
-    x = PAD
-    boxes = []
-    tallest = 0
-    heap_x = heap_y = heap_w = None
-    for frame in frames:
-        label, function, line, values = frame[:4]
-        shown = [(n, v) for n, v in values if not v.get("absent") and
-                 (label, n) not in hidden]
-        names_w = max((width(n) for n, _ in shown), default=0)
-        drawn = with_cursors(label, shown, found)
-        heights = [local_height(v, c, model.cell_id(label, n), tags)
-                   for n, v, c in drawn]
-        height = TITLE_H + sum(h + GAP for h in heights) + PAD
-        # First pass for the width, second to draw.
-        widths = []
-        for name, value, cursor in drawn:
-            probe = Drawing()
-            widths.append(draw_value(probe, model.cell_id(label, name), 0, 0,
-                                     value, {}, cursor, frame.past, tags))
-        title = frame.title or ("globals" if label == model.GLOBALS
-                                else "%s, line %s" % (label, line))
-        box_w = max([names_w + w + 3 * PAD for w in widths] +
-                    [width(title) + 2 * PAD])
-        if label == model.HEAP:
-            if heap_x is None:
-                heap_x, heap_y, heap_w = x, ARROW_ROOM, 0
-            boxes.append(Box(frame, title, heap_x, heap_y, box_w, height,
-                             drawn, heights, names_w))
-            heap_y += height + GAP
-            heap_w = max(heap_w, box_w)
-            tallest = max(tallest, heap_y - GAP - ARROW_ROOM)
-            continue
-        boxes.append(Box(frame, title, x, ARROW_ROOM, box_w, height, drawn,
-                         heights, names_w))
-        tallest = max(tallest, height)
-        x += box_w + 3 * PAD
-    if heap_x is not None:
-        x = heap_x + heap_w + 3 * PAD
-    return boxes, x, ARROW_ROOM + tallest + BELOW
+def layout(frames, found, tags=None, hidden=(), d=None):
+    """Where each box goes, in the order of frames: the globals on top,
+    under them the frames as a call stack, the running one first and main
+    last, one under another and as wide as each other; the heap's blocks
+    in a column right of them where both fit in WIDTH, else under them.
+    And the size of the whole.  The references hidden are drawn as tags on
+    what they name."""
+    boxes = [measure(frame, found, tags, hidden, d) for frame in frames]
+    stack = [k for k, b in enumerate(boxes) if b.frame.label != model.HEAP]
+    heap = [k for k, b in enumerate(boxes) if b.frame.label == model.HEAP]
+    stack = [k for k in stack if boxes[k].frame.label == model.GLOBALS] + \
+        [k for k in stack if boxes[k].frame.label != model.GLOBALS][::-1]
+    stack_w = max((boxes[k].w for k in stack), default=0)
+    heap_w = max((boxes[k].w for k in heap), default=0)
+    y = ARROW_ROOM
+    for k in stack:
+        boxes[k] = boxes[k]._replace(x=PAD, y=y, w=stack_w)
+        y += boxes[k].h + 2 * PAD
+    heap_x, heap_y = PAD + stack_w + 3 * PAD, ARROW_ROOM
+    if stack and heap_x + heap_w + PAD > WIDTH:
+        heap_x, heap_y = PAD, y  # under the stack, where it does not fit
+    for k in heap:
+        boxes[k] = boxes[k]._replace(x=heap_x, y=heap_y)
+        heap_y += boxes[k].h + GAP
+    right = max((b.x + b.w for b in boxes), default=0)
+    bottom = max((b.y + b.h for b in boxes), default=ARROW_ROOM)
+    return boxes, right + PAD, bottom + BELOW
+
+
+def measure(frame, found, tags, hidden, d):
+    """A frame's box, its size and its locals, not yet placed."""
+    label, function, line, values = frame[:4]
+    shown = [(n, v) for n, v in values if not v.get("absent") and
+             (label, n) not in hidden]
+    names_w = max((width(n) for n, _ in shown), default=0)
+    drawn = with_cursors(label, shown, found)
+    room = WIDTH - 5 * PAD - names_w
+    # Drawn once for the size, and again where it goes.
+    widths, heights = [], []
+    for name, value, cursor in drawn:
+        cell = model.cell_id(label, name)
+        probe = Drawing(d.known, d.targets) if d else Drawing()
+        widths.append(draw_value(probe, cell, 0, 0, value, {}, cursor,
+                                 frame.past, tags, room))
+        heights.append(probe.heights.get(cell) or
+                       local_height(value, cursor, cell, tags))
+    height = TITLE_H + sum(h + GAP for h in heights) + PAD
+    title = frame.title or ("globals" if label == model.GLOBALS
+                            else "%s, line %s" % (label, line))
+    box_w = max([names_w + w + 3 * PAD for w in widths] +
+                [width(title) + 2 * PAD])
+    return Box(frame, title, 0, 0, box_w, height, drawn, heights, names_w,
+               room)
 
 
 class Box(NamedTuple):
@@ -107,10 +130,11 @@ class Box(NamedTuple):
     drawn: list
     heights: list
     names_w: int
+    room: int = None
 
 
 def draw_frame(d, box, marks, tags=None):
-    frame, title, bx, by, bw, bh, drawn, heights, names_w = box
+    frame, title, bx, by, bw, bh, drawn, heights, names_w, room = box
     label, function, line = frame.label, frame.function, frame.line
     kind = "frame" + (" freed" if frame.freed else "") + \
         (" leaked" if frame.leaked else "") + (" lost" if frame.lost else "")
@@ -130,7 +154,7 @@ def draw_frame(d, box, marks, tags=None):
         top = y + (INDEX_H if model.is_aggregate(value) else 0)
         d.label(bx + PAD, top + CELL_H // 2 + FONT // 3, name)
         draw_value(d, model.cell_id(label, name), bx + 2 * PAD + names_w,
-                   top, value, marks, cursor, frame.past, tags)
+                   top, value, marks, cursor, frame.past, tags, room)
         y += h + GAP
     d.add('</g>')
 
@@ -139,14 +163,19 @@ def arrows(d):
     """An arrow for each pointer drawn, into the innermost drawn cell that
     holds what it points at."""
     out = []
+    lanes = {}  # arrows bent past the same rows, a lane each
     for source, target in d.pointers:
         if source not in d.cells:
             continue
         while target not in d.cells and PART.search(target):
             target = PART.sub("", target)
         if target in d.cells:
+            past = clear(d, source, target)
+            lane = lanes.get(past, 0)
             out.append(arrow(d.cells[source], d.cells[target], source,
-                             target, target in d.tagged))
+                             target, target in d.tagged,
+                             None if past is None else past + 6 * lane % 24))
+            lanes[past] = lane + (" L" in out[-1])
             continue
         # A struct or an array as a whole: the row of its cells.
         parts = [d.cells[c] for c in d.cells if model.part_of(c, target)]
@@ -159,11 +188,29 @@ def arrows(d):
     return out
 
 
-def arrow(source, target, source_id, target_id, tagged=False):
+def clear(d, source, target):
+    """How far right an arrow between two cells one above the other must
+    bend to pass the rows of cells between them: the right edge of the
+    rows that start near its way down, and of the two cells; None for a
+    target to the right of the pointer or in its row."""
+    (sx, sy, sw, sh), (tx, ty, tw, th) = d.cells[source], d.cells[target]
+    if tx >= sx + sw or abs(sy - ty) < CELL_H:
+        return None  # to the right, or in the same row: no way down
+    top, bottom = min(sy, ty) + CELL_H // 2, max(sy, ty) + CELL_H // 2
+    way = max(sx + sw, tx + tw) + 80
+    between = [(x, y, w) for c, (x, y, w, h) in d.cells.items()
+               if c not in (source, target) and y < bottom and y + h > top]
+    rows = {y for x, y, _ in between if x <= way}
+    return max([x + w for x, y, w in between if y in rows] +
+               [sx + sw, tx + tw])
+
+
+def arrow(source, target, source_id, target_id, tagged=False, past=None):
     """From the side of the pointer's cell that faces its target to the
     target's edge: an array element from below, so as to cross neither its
     neighbours nor the indices above them; a scalar from the side, where a
-    frame keeps its rows' free room.  Into an element with a tag under
+    frame keeps its rows' free room, bent right past the rows of cells
+    between (past, their right edge).  Into an element with a tag under
     it, at the right of the tag."""
     # The head's tip lies 2.4 px past the path's end (refX 9 of 10, eight
     # stroke widths of 3 wide): the path stops short of the edge by that.
@@ -183,21 +230,50 @@ def arrow(source, target, source_id, target_id, tagged=False):
         x2 = tx + tw + tip if from_right else tx - tip
         y2 = ty + th // 2
         pull = max(40, abs(x1 - x2) // 3)
+        # (Leftwards, past is right of both ends: always round.)
+        if past is not None and from_right and \
+                past + 4 > (x1 + x2) // 2 + pull * 3 // 4:
+            # From the right, not across the pointer's own name.
+            return path(source_id, target_id,
+                        detour(sx + sw, y1, x2, y2, past))
         c1 = (x1 - pull if leftwards else x1 + pull, y1)
         c2 = (x2 + pull if from_right else x2 - pull, y2)
-    return ('<path class="arrow" data-from=%s data-to=%s d="M%d %d C%d %d '
-            '%d %d %d %d" fill="none" stroke="#1a4f8b" stroke-width="3" '
-            'marker-end="url(#head)"/>' % (
-                quoteattr(source_id), quoteattr(target_id), x1, y1,
-                c1[0], c1[1], c2[0], c2[1], x2, y2))
+    return path(source_id, target_id, "M%d %d C%d %d %d %d %d %d" % (
+        x1, y1, c1[0], c1[1], c2[0], c2[1], x2, y2))
+
+
+def detour(x1, y1, x2, y2, past):
+    """Right, down past the rows between, and left into the target's side:
+    a turn at each end, a straight line between."""
+    g = past + 6
+    down = 1 if y2 > y1 else -1
+    return ("M%d %d C%d %d %d %d %d %d L%d %d C%d %d %d %d %d %d" % (
+        x1, y1, g, y1, g, y1, g, y1 + 20 * down, g, y2 - 20 * down,
+        g, y2, x2 + 20, y2, x2, y2))
+
+
+def path(source_id, target_id, d):
+    return ('<path class="arrow" data-from=%s data-to=%s d="%s" fill="none" '
+            'stroke="#1a4f8b" stroke-width="3" marker-end="url(#head)"/>'
+            % (quoteattr(source_id), quoteattr(target_id), d))
 
 
 def render_all(run, lines):
-    """[(step, row, frames, svg)] for every row, in the order it ran."""
+    """[(step, row, frames, svg)] for every row, in the order it ran, all
+    as wide as the widest, so that the page draws them at one scale."""
     out = []
     before = {}
     for step, index, row, frames in steps(run):
         marks, before = marks_of(run, step, frames, before)
         out.append((step, index, row, frames,
-                    picture(lines, step, frames, marks)))
-    return out
+                    drawing(lines, frames, marks, known_of(run, step))))
+    wide = max((w for _, _, _, _, (_, w, _) in out), default=0)
+    return [(step, index, row, frames, svg(step, body, wide, h))
+            for step, index, row, frames, (body, _, h) in out]
+
+
+def known_of(run, step):
+    """The cells the step's accesses of one element tell the value of:
+    {cell: value}, the last access's."""
+    return {a["cell"]: a["value"] for a in run["accesses"]
+            if a["step"] == step and "cells" not in a}
