@@ -10,6 +10,7 @@ from .instructions import Instructions, stop_address, stepping
 from .layout import Array, Layout, arrays
 from .literals import string_text
 from .hidden import HIDDEN, read_bytes
+from .lastseen import LastSeen
 from .parts import shape_of
 from .spans import Spans, span_label
 from .values import AGGREGATES, POINTERS, Reader, is_char, read_local, \
@@ -34,7 +35,7 @@ class Watch(gdb.Breakpoint):
         self.noted = run.pending
         size = layout.end - layout.address
         # The bytes as last seen, to find a library's stores in.
-        self.last = bytearray(read_bytes(layout.address, size) or b"")
+        self.last = LastSeen(layout.address, size)
         # Byte by byte, as memcheck has it now: a struct's fields apart.
         try:
             undefined = run.memory().undefined_bytes(layout.address, size)
@@ -67,8 +68,8 @@ class Watch(gdb.Breakpoint):
                 else None
         except gdb.MemoryError:
             now = None
-        if now is not None and len(self.last) == self.end - self.address:
-            self.last[first - self.address:end - self.address] = now
+        if now is not None:
+            self.last.note(first, now)
 
 
 class Watches:
@@ -316,13 +317,8 @@ class Watches:
         The whole array is read, and only in a library's code."""
         if self.own_line(gdb.find_pc_line(gdb.newest_frame().pc())):
             return []
-        layout = watch.layout
-        now = read_bytes(layout.address, layout.end - layout.address)
-        changed = [i for i in layout.changed(bytes(watch.last), now)
-                   if i not in but]
-        if now is not None:
-            watch.last[:] = now
-        return changed
+        old, now = watch.last.compared()
+        return [i for i in watch.layout.changed(old, now) if i not in but]
 
     def own_line(self, line):
         """Whether a pc's line is of the program's own source."""

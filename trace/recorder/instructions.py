@@ -58,8 +58,7 @@ class Instructions:
             first, end = max(address, watch.address), \
                 min(address + (size or 1), watch.end)
             if load_next == (pc, watch) and read_bytes(
-                    first, end - first) == bytes(
-                    watch.last[first - watch.address:end - watch.address]):
+                    first, end - first) == watch.last.part(first, end):
                 return hits["read"]
             self.load_next = (pc, watch)
             return hits["write"]
