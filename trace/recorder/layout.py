@@ -79,25 +79,19 @@ def leaf(shape, n):
 
 def ending_by(shape, offset):
     """How many leaves end at or before offset."""
-    count = 0
-    while 0 < offset < shape.size and not isinstance(shape, Scalar):
-        if isinstance(shape, Array):
-            i = offset // shape.element.size
-            count += i * shape.element.leaves
-            offset -= i * shape.element.size
-            shape = shape.element
-            continue
-        k = bisect.bisect_right(shape.offsets, offset) - 1
-        if k < 0:
-            return count
-        count += shape.firsts[k]
-        offset -= shape.offsets[k]
-        shape = shape.parts[k][3]
-    return count + (shape.leaves if offset >= shape.size else 0)
+    return leaves_until(shape, offset, bisect.bisect_right,
+                        lambda offset, shape: offset >= shape.size)
 
 
 def starting_before(shape, offset):
     """How many leaves start before offset."""
+    return leaves_until(shape, offset, bisect.bisect_left,
+                        lambda offset, shape: offset > 0)
+
+
+def leaves_until(shape, offset, find, counts):
+    """The leaves wholly before offset, where find places it among a
+    struct's members, and the scalar it falls in if counts says so."""
     count = 0
     while 0 < offset < shape.size and not isinstance(shape, Scalar):
         if isinstance(shape, Array):
@@ -106,13 +100,13 @@ def starting_before(shape, offset):
             offset -= i * shape.element.size
             shape = shape.element
             continue
-        k = bisect.bisect_left(shape.offsets, offset) - 1
+        k = find(shape.offsets, offset) - 1
         if k < 0:
             return count
         count += shape.firsts[k]
         offset -= shape.offsets[k]
         shape = shape.parts[k][3]
-    return count + (shape.leaves if offset > 0 else 0)
+    return count + (shape.leaves if counts(offset, shape) else 0)
 
 
 def arrays(shape, name="", cell=""):
