@@ -11,8 +11,11 @@ from .hidden import HIDDEN, read_bytes
 from .literals import char_text, float_text, signed, string_text
 from .memory import Held
 
-# An array shows this many elements at most, a string this many bytes.
+# An array shows this many elements at most, a string this many bytes;
+# an array of arrays or structs as many of them as hold this many scalars
+# at most, as every row reads what it shows.
 ARRAY_SHOWN = 100
+LEAVES_SHOWN = 1000
 STRING_MAX = 4096
 
 REFERENCES = (gdb.TYPE_CODE_REF, gdb.TYPE_CODE_RVALUE_REF)
@@ -98,6 +101,18 @@ def assembled(t, value):
     return bytes(data)
 
 
+def leaves(t):
+    """The scalars a value of type t shows."""
+    t = strip(t)
+    if t.code == gdb.TYPE_CODE_ARRAY:
+        low, high = t.range()
+        return min(high - low + 1, ARRAY_SHOWN) * leaves(t.target())
+    if t.code in (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION):
+        return max(1, sum(leaves(f.type) for f in t.fields()
+                          if hasattr(f, "bitpos")))
+    return 1
+
+
 class Reader:
     """Turns bytes into values of the model; a pointer is named by the
     object it points at, among the objects given."""
@@ -139,9 +154,12 @@ class Reader:
                     self.value(element, memory, address + i)
                     for i in range(min(length, ARRAY_SHOWN))],
                     length - ARRAY_SHOWN if length > ARRAY_SHOWN else None)
+        aggregate = strip(element).code in AGGREGATES
         shown = min(length, ARRAY_SHOWN)
-        more = length - ARRAY_SHOWN if length > ARRAY_SHOWN else None
-        if strip(element).code in AGGREGATES:
+        if aggregate:
+            shown = min(shown, max(1, LEAVES_SHOWN // leaves(element)))
+        more = length - shown if length > shown else None
+        if aggregate:
             return model.array(
                 [self.value(element, memory, address + i * element.sizeof)
                  for i in range(shown)], more)
