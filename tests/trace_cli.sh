@@ -1,11 +1,12 @@
 #!/bin/bash
-# usage: trace_cli.sh PROGRAM [misuse|options|time|stalls|ends]
+# usage: trace_cli.sh PROGRAM [misuse|options|time|stalls|busy|ends]
 # Checks that trace/trace answers misuse with a usage text or one line of
 # error, never a traceback, and outputs it cannot write before it starts
 # valgrind; its options for input, output and exit status; that its
 # timeout holds over a busy program, which shows its progress on a terminal
-# only, and over whatever holds a run up; and that however it ends it
-# leaves nothing running: PROGRAM is any traceable build.
+# only, and over whatever holds a run up, keeping the rows gdb saved when
+# it is still busy at the end; and that however it ends it leaves nothing
+# running: PROGRAM is any traceable build.
 set -u
 dir=$(dirname "$0")
 . "$dir/report.sh"
@@ -329,6 +330,9 @@ expect "a gdb that never ends: within 2 s and 10" test $(($(date +%s) - begun)) 
 expect "a gdb that never ends: says the timeout stopped it" grep -qx \
     "trace: stopped by the timeout after 2 seconds, before gdb gave any trace; --timeout S raises the limit" \
     "$out/stderr"
+fi
+
+if in_part busy; then
 # gdb still busy past the grace, reading the definedness of a struct of
 # 4 MiB on the heap to watch it, for the row after its malloc: the rows it
 # recorded before, and an end that says so.
