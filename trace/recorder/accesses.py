@@ -243,10 +243,10 @@ class Watches:
         if not own:
             self.by_library(reported, seen_now, step)
             return
-        # A repeated string instruction stops after each of its stores: its
-        # stores into one element are one access, as one instruction's.
-        run = (step, at) if kind == "write" and at == self.instructions.repeated_pc \
-            else None
+        # An instruction that stops again at the same pc, a repeated string
+        # instruction after each of its stores or an access valgrind splits
+        # in two: its accesses of one element are one, as one instruction's.
+        run = (step, at, kind, gdb.newest_frame().pc())
         if run != self.repeating[0]:
             self.repeating = (run, {})
         for index, seen in seen_now:
@@ -258,8 +258,7 @@ class Watches:
                          "cell": self.cell(reported, index), "access": seen,
                          "line": line.line}
                 self.accesses.append(entry)
-                if run is not None:
-                    self.repeating[1][key] = entry
+                self.repeating[1][key] = entry
             entry["value"] = self.element_value(reported, index)
         if kind == "read":
             self.reported_before = gdb.newest_frame().pc()

@@ -18,11 +18,10 @@ def overlaps(address, size, watch):
 
 class Instructions:
     def __init__(self):
-        # The pc and watch of a load that follows the store just seen.
-        self.load_next = None
-        # The repeated string instruction at the pc of this stop, if any.
-        self.repeated_pc = None
-        self.decoded = {}  # pc -> its candidates, and whether it repeats
+        # The pc and watch of a load that follows the store just seen, and
+        # of a load just seen there.
+        self.load_next = self.read_at = None
+        self.decoded = {}  # pc -> its candidates
 
     def accessing(self, watch):
         """Read or write, the address of the instruction that made the
@@ -49,16 +48,21 @@ class Instructions:
             touched = reads if kind == "read" else writes
             if touched and overlaps(address, size or 1, watch):
                 hits[kind] = (kind, instruction["addr"], address, size)
-        load_next = self.load_next
-        self.load_next = None
+        load_next, read_at = self.load_next, self.read_at
+        self.load_next = self.read_at = None
         if len(hits) == 2:
             # A store, then a load of the same element: valgrind stops
-            # after the store and again before the load, at the same pc.
+            # after the store and again before the load, at the same pc;
+            # twice for each where it splits them (a long double's ten
+            # bytes).  A load seen, the stops there are the load's.
+            if read_at == (pc, watch):
+                self.read_at = read_at
+                return hits["read"]
             _, _, address, size = hits["read"]
-            first, end = max(address, watch.address), \
-                min(address + (size or 1), watch.end)
+            first, end = scalars(watch, address, size)
             if load_next == (pc, watch) and read_bytes(
                     first, end - first) == watch.last.part(first, end):
+                self.read_at = (pc, watch)
                 return hits["read"]
             self.load_next = (pc, watch)
             return hits["write"]
@@ -74,24 +78,21 @@ class Instructions:
                 self.decoded[pc] = decode(frame.architecture(), pc)
             except gdb.error:
                 return None
-        found, repeats = self.decoded[pc]
-        self.repeated_pc = pc if repeats else None
-        return found
+        return self.decoded[pc]
 
 
 def decode(arch, pc):
-    """The candidates at pc, and whether a repeated string instruction is
-    there."""
+    """The candidates at pc: a repeated string instruction there stores
+    as well as loads."""
     here = arch.disassemble(pc)[0]
     found = [("read", here)]
     target = x86.jump_target(here["asm"])
     if target is not None:
         found.append(("read", arch.disassemble(target)[0]))
-    repeats = x86.repeated(here["asm"])
-    if repeats:
+    if x86.repeated(here["asm"]):
         found.append(("write", here))
     found += [("write", i) for i in ending_at(arch, pc)]
-    return found, repeats
+    return found
 
 
 def ending_at(arch, pc):
@@ -104,6 +105,15 @@ def ending_at(arch, pc):
         return []
     return [i for i in arch.disassemble(start, pc - 1)
             if i["addr"] + i["length"] == pc]
+
+
+def scalars(watch, address, size):
+    """The bytes of the watched scalars that memory from address covers."""
+    covered = watch.layout.covered(address, size or 1)
+    if not covered:
+        return address, address
+    return watch.layout.element_address(covered[0]), \
+        watch.layout.element_end(covered[-1])
 
 
 def stop_address():
