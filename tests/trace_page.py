@@ -1492,15 +1492,34 @@ def screen_problems(got, k, last):
     return bad
 
 
+# The smallest text of the step's picture as drawn, in pixels: a picture
+# wider than its pane scrolls in it, never shrunk below legible.
+SMALLEST_JS = """
+const sizes = [];
+for (const svg of document.querySelectorAll('.picture svg')) {
+  const r = svg.getBoundingClientRect(), vb = svg.viewBox.baseVal;
+  if (r.width === 0 || !vb || vb.width === 0) continue;
+  for (const t of svg.querySelectorAll('text'))
+    sizes.push(parseFloat(getComputedStyle(t).fontSize) * r.width / vb.width);
+}
+return sizes.length ? Math.min(...sizes) : null;
+"""
+
+
 def check_screen(driver, name, url, count, size, ks=None):
     """At every step, forward and back, or at the steps ks, the panes of
-    the screen as screen_problems has them."""
+    the screen as screen_problems has them, and no text of the picture
+    drawn below 11 pixels."""
     driver.get(url)
     bad = []
     for k in ks or list(range(count)) + list(range(count - 2, -1, -1)):
         driver.execute_script(SLIDER_JS, k)
         bad += screen_problems(driver.execute_script(SCREEN_JS), k,
                                count - 1)
+        smallest = driver.execute_script(SMALLEST_JS)
+        if smallest is not None and smallest < 11:
+            bad.append("step %d: the picture's text drawn at %.1f px"
+                       % (k, smallest))
     report(not bad, "%s at %s: the code, the picture and the output in "
            "panes of their own within the window, the line that ran, what "
            "the step changed and the output's end in view, the banner one "

@@ -376,8 +376,7 @@ class Run:
     def new_row(self, call, line, pc, values, globals_now, heap_now):
         if self.rows >= self.steps:
             self.end = {"how": "cap", "rows": self.rows}
-            call.current = None
-            return
+            return  # past.py ends the rows
         self.rows += 1
         call.numbering["rows under"] += 1
         if call.step is None:

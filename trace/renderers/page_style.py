@@ -61,7 +61,8 @@ table.row th, table.row td { border: 1px solid #999; padding: 0.2em 0.5em;
                              font-family: monospace; text-align: left;
                              white-space: pre-wrap; overflow-wrap: anywhere; }
 table.row th { white-space: pre; overflow-wrap: normal; }
-.picture svg { max-width: 100%; height: auto; }
+/* At its own size, at least 11 px text: a pane narrower scrolls. */
+.picture svg { max-width: none; height: auto; }
 .outpane { grid-column: 1 / -1; min-height: 0; max-height: 25vh;
            display: flex; flex-direction: column; }
 .outpane h3 { font-size: 0.9em; margin: 0 0 0.2em; }
