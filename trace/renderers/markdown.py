@@ -5,8 +5,7 @@ output, its names) is set in code spans, so that no renderer takes it for
 markup; a name of letters, digits and the like alone is left as it is."""
 from . import ending, findings, reach
 import model
-from .texts import (code, escape_output, name, own_columns, plural, text,
-                    value)
+from .texts import code, escape_output, name, own_columns, text, value
 
 REFERRED = 5  # the objects a reference is said to refer to, at most
 
