@@ -172,6 +172,21 @@ expect "standard output full: says so" grep -q '^trace: standard output: ' "$out
 fi
 
 if in_part options; then
+# A recursion 21 calls deep: past eight numbers a step is named by its
+# call and its row there, and the pictures' names stay short at any depth.
+printf '%s\n' 'int down(int n)' '{' '    if (n == 0)' '        return 0;' \
+    '    return down(n - 1);' '}' 'int main(void)' '{' '    return down(20);' '}' \
+    >"$out/down.c"
+cc -g -O0 -o "$out/down" "$out/down.c"
+run "--svg of a recursion 21 calls deep" 0 0 --svg "$out/deep" "$out/down"
+expect "deep: a picture a row, 65" test "$(ls "$out/deep" | wc -l)" -eq 65
+expect "deep: the longest name is of eight numbers" \
+    test "$(ls "$out/deep" | awk '{ if (length > n) n = length } END { print n }')" -eq 19
+expect "deep: the last row, c21.3" test -f "$out/deep/c21.3.svg"
+expect "deep: the deepest call, made in step c20.2" \
+    grep -qxF '### Step c20.2: `down(n = 0)`' "$out/stdout"
+expect "deep: the last call numbered by its path" \
+    grep -qxF '### Step 1.2.2.2.2.2.2.2: `down(n = 13)`' "$out/stdout"
 run "-o, and --error-exitcode for a clean run" 0 0 --error-exitcode 6 -o "$out/trace.md" "$prog"
 expect "-o: nothing on standard output" test ! -s "$out/stdout"
 expect "-o: the trace in the file" grep -qx 'main returned 0; exit status 0.' "$out/trace.md"
@@ -184,6 +199,9 @@ printf '%s\n' '#include <stdlib.h>' 'int main(void)' '{' \
     '    int *p = malloc(4 * sizeof *p);' '    int x = p[4];' '    free(p);' \
     '    return x & 0;' '}' >"$out/overrun.c"
 for c in getchar null abort overrun; do cc -g -O0 -o "$out/$c" "$out/$c.c"; done
+run "memory errors without --error-exitcode" 0 0 "$out/overrun"
+expect "memory errors: the trace counts them" \
+    grep -qx 'main returned 0; exit status 0. memcheck found 1 memory error.' "$out/stdout"
 printf A >"$out/A"
 stdin=$out/A run "--input -" 0 0 --input - "$out/getchar"
 expect "--input -: the program reads the tracer's input" \
@@ -205,9 +223,6 @@ wait "$writer"
 # --error-exitcode N: N for a crash, with a memory error and without, the
 # cap and memory errors (0 for a clean run, above); memory errors without
 # it exit 0.
-run "memory errors without --error-exitcode" 0 0 "$out/overrun"
-expect "memory errors: the trace counts them" \
-    grep -qx 'main returned 0; exit status 0. memcheck found 1 memory error.' "$out/stdout"
 while IFS='|' read -r name status lines args; do
     read -ra args <<<"$args"
     run "--error-exitcode, $name" "$status" "$lines" "${args[@]}"
@@ -218,21 +233,6 @@ memory errors|5|0|--error-exitcode 5 $out/overrun
 0|2|any|--error-exitcode 0 $prog
 256|2|any|--error-exitcode 256 $prog
 END
-# A recursion 21 calls deep: past eight numbers a step is named by its
-# call and its row there, and the pictures' names stay short at any depth.
-printf '%s\n' 'int down(int n)' '{' '    if (n == 0)' '        return 0;' \
-    '    return down(n - 1);' '}' 'int main(void)' '{' '    return down(20);' '}' \
-    >"$out/down.c"
-cc -g -O0 -o "$out/down" "$out/down.c"
-run "--svg of a recursion 21 calls deep" 0 0 --svg "$out/deep" "$out/down"
-expect "deep: a picture a row, 65" test "$(ls "$out/deep" | wc -l)" -eq 65
-expect "deep: the longest name is of eight numbers" \
-    test "$(ls "$out/deep" | awk '{ if (length > n) n = length } END { print n }')" -eq 19
-expect "deep: the last row, c21.3" test -f "$out/deep/c21.3.svg"
-expect "deep: the deepest call, made in step c20.2" \
-    grep -qxF '### Step c20.2: `down(n = 0)`' "$out/stdout"
-expect "deep: the last call numbered by its path" \
-    grep -qxF '### Step 1.2.2.2.2.2.2.2: `down(n = 13)`' "$out/stdout"
 # A picture that cannot be written: one line, exit 1, and the trace whole.
 mkdir -p "$out/taken/1.svg"
 run "--svg where a picture cannot be written" 1 1 --svg "$out/taken" "$prog"
@@ -302,10 +302,14 @@ END
     printf '%s\n' '    return n;' '}'
 } >"$out/long.c"
 cc -g -O0 -o "$out/stopself" "$out/stopself.c" && cc -g -O0 -o "$out/long" "$out/long.c"
-while IFS='|' read -r name seconds rows path args; do
-    read -ra args <<<"$args"
+# stalled NAME SECONDS ROWS PATH ARGS...: the case, in a directory of its
+# own, as the cases run side by side.
+stalled() {
+    local name=$1 seconds=$2 rows=$3 path=$4 out=$out/stalled.$BASHPID begun took got
+    shift 4
+    mkdir "$out"
     begun=$(date +%s%N)
-    PATH=$path:$PATH run "$name" 0 1 --timeout "$seconds" "${args[@]}"
+    PATH=$path:$PATH run "$name" 0 1 --timeout "$seconds" "$@"
     took=$((($(date +%s%N) - begun) / 1000000))
     expect "$name: within $seconds s and 8, $took ms" test "$took" -le $(((seconds + 8) * 1000))
     expect "$name: the timeout's line" grep -qx \
@@ -314,22 +318,49 @@ while IFS='|' read -r name seconds rows path args; do
         "Stopped after $seconds seconds; the program was still running." "$out/stdout"
     got=$(grep -Ec '^\| [0-9]+ \| [0-9]+ \|' "$out/stdout")
     expect "$name: $got rows, want $rows" test "$got" -eq "$rows"
+    return $failed
+}
+# A gdb that never ends is ended past the timeout's grace: one line says
+# that the timeout stopped the run before any trace.
+stuck() {
+    local out=$out/stuck.$BASHPID begun
+    mkdir -p "$out/stuck"
+    printf '#!/bin/sh\nexec sleep 1000\n' >"$out/stuck/gdb"
+    chmod +x "$out/stuck/gdb"
+    begun=$(date +%s)
+    PATH=$out/stuck:$PATH limit=20 run "a gdb that never ends" 1 1 --timeout 2 "$busy"
+    expect "a gdb that never ends: within 2 s and 10" test $(($(date +%s) - begun)) -le 12
+    expect "a gdb that never ends: says the timeout stopped it" grep -qx \
+        "trace: stopped by the timeout after 2 seconds, before gdb gave any trace; --timeout S raises the limit" \
+        "$out/stderr"
+    return $failed
+}
+busy=$out/busy
+logs=()
+while IFS='|' read -r name seconds rows path args; do
+    read -ra args <<<"$args"
+    logs+=("$out/stalled.${#logs[@]}.log")
+    stalled "$name" "$seconds" "$rows" "$path" "${args[@]}" >"${logs[-1]}" 2>&1 &
 done <<END
 a program that stops itself|6|2|$out/none|$out/stopself
 a main of 20,000 lines|3|0|$out/none|$out/long
 gdb starting after the timeout|2|0|$out/slow|--steps 1000000 $out/busy
 END
-# A gdb that never ends is ended past the timeout's grace: one line says
-# that the timeout stopped the run before any trace.
-mkdir "$out/stuck"
-printf '#!/bin/sh\nexec sleep 1000\n' >"$out/stuck/gdb"
-chmod +x "$out/stuck/gdb"
-begun=$(date +%s)
-PATH=$out/stuck:$PATH limit=20 run "a gdb that never ends" 1 1 --timeout 2 "$out/busy"
-expect "a gdb that never ends: within 2 s and 10" test $(($(date +%s) - begun)) -le 12
-expect "a gdb that never ends: says the timeout stopped it" grep -qx \
-    "trace: stopped by the timeout after 2 seconds, before gdb gave any trace; --timeout S raises the limit" \
-    "$out/stderr"
+logs+=("$out/stuck.log")
+stuck >"${logs[-1]}" 2>&1 &
+# Side by side, each waiting on its clock; the first failure ends the
+# part at once when that is asked for.
+for ((i = 0; i < ${#logs[@]}; i++)); do
+    wait -n || [ -z "${TESTS_FAIL_FAST-}" ] ||
+        fail "$(grep -h '^FAIL' "${logs[@]}" | head -n 1 | cut -c6-)"
+done
+while IFS= read -r line; do
+    case $line in
+    "ok   "*) pass "${line#ok   }" ;;
+    "FAIL "*) fail "${line#FAIL }" ;;
+    *) echo "$line" ;;
+    esac
+done < <(cat "${logs[@]}")
 fi
 
 if in_part busy; then
@@ -350,7 +381,17 @@ int main(void)
     return n;
 }
 END
-cc -g -O0 -o "$out/bigread" "$out/bigread.c"
+# The same in a function that --function names, side by side: the rows
+# saved are said to be that function's alone.
+{
+    sed -n 1,2p "$out/bigread.c"
+    echo 'static int work(void)'
+    sed -n '4,$p' "$out/bigread.c"
+    printf '%s\n' 'int main(void)' '{' '    return work();' '}'
+} >"$out/bigwork.c"
+cc -g -O0 -o "$out/bigread" "$out/bigread.c" && cc -g -O0 -o "$out/bigwork" "$out/bigwork.c"
+timeout 60 "$trace" --timeout 5 --function work "$out/bigwork" >"$out/work.md" 2>/dev/null &
+worker=$!
 run "gdb busy past the grace" 0 1 --timeout 5 "$out/bigread"
 expect "gdb busy past the grace: the timeout's line" grep -qx \
     "trace: stopped after 5 seconds; --timeout S raises the limit" "$out/stderr"
@@ -364,6 +405,12 @@ cat >"$out/first.md" <<'END'
 END
 expect "gdb busy past the grace: its first rows" \
     cmp "$out/first.md" <(grep -E '^\| [0-9]+ \| [0-9]+ \|' "$out/stdout" | head -n 3)
+wait "$worker"
+expect "--function, gdb busy past the grace: exit 0" test $? -eq 0
+expect "--function, gdb busy past the grace: only work traced" grep -qx \
+    'Not traced: only work and the calls it makes are (--function).' "$out/work.md"
+expect "--function, gdb busy past the grace: work's first rows" \
+    cmp "$out/first.md" <(grep -E '^\| [0-9]+ \| [0-9]+ \|' "$out/work.md" | head -n 3)
 fi
 
 if in_part ends; then
@@ -447,16 +494,17 @@ ended() {
     watcher) kill -s "$sig" "$pid" $watcher ;;
     *) kill -s "$sig" "$pid" ;;
     esac
-    # A tracer that never ends is one that failed: killed, not waited on.
-    { sleep 20 && kill -9 "$pid"; } >/dev/null 2>&1 &
+    # Past the bound below a tracer has failed: killed, not waited on,
+    # and what it left looked for no longer.
+    { sleep 6 && kill -9 "$pid"; } >/dev/null 2>&1 &
     local watchdog=$!
     wait "$pid"
     status=$?
     kill "$watchdog" 2>/dev/null
-    for ((i = 0; i < 120; i++)); do
-        # Killed with the tracer, the watcher leaves the directory.
-        [ -z "$(pgrep -f "$d/")" ] &&
-            [ "$whom" = watcher -o -z "$(ls -A "$d/tmp")" ] && break
+    # Killed with the tracer, the watcher leaves the directory.
+    until [ -z "$(pgrep -f "$d/")" ] &&
+        [ "$whom" = watcher -o -z "$(ls -A "$d/tmp")" ]; do
+        [ $(($(date +%s%N) - begun)) -gt 5500000000 ] && break
         sleep 0.05
     done
     [ -n "$watcher" ] || status=no-watcher

@@ -119,7 +119,8 @@ def trace(config):
         kept = {}
         loop(run, points, clock, stop, Progress(
             config.progress, config.so_far,
-            lambda: so_far(program, run, config.timeout, kept)))
+            lambda: so_far(program, run, config.timeout, kept,
+                           config.function)))
     except KeyboardInterrupt:
         # Or as a quit, when it came as the program stopped.
         if program is None or not clock.expired.is_set():
@@ -141,10 +142,7 @@ def trace(config):
         gdb.execute("kill", to_string=True)
     except gdb.error:
         pass
-    found = model_of(program, run, end)
-    if config.function:
-        found["function"] = config.function
-    return found
+    return model_of(program, run, end, traced=config.function)
 
 
 def connect(vgdb):
@@ -319,11 +317,12 @@ def ended(run):
         run.close(call)
 
 
-def so_far(program, run, seconds, kept):
+def so_far(program, run, seconds, kept, function=None):
     """The model of the rows so far as JSON, as the timeout would end the
     run now, the run left as it is: the rows still running keep the values
     read at their start, as when their frames are closed.  kept, the text
-    of the rows that had ended, from the writes before."""
+    of the rows that had ended, from the writes before; function, the one
+    --function traces."""
     end = {"how": "timeout", "seconds": seconds, "errors": len(run.errors)}
     if run.capped is not None:
         end["capped"] = run.capped
@@ -333,13 +332,14 @@ def so_far(program, run, seconds, kept):
                                   call.heap_snapshot)
                for call in run.stack if call.current is not None}
     unfinished = set(running) | {id(run.last_row)}
-    return model_text(model_of(program, run, end, running),
+    return model_text(model_of(program, run, end, running, function),
                       [call.rows for call in run.calls], kept, unfinished)
 
 
-def model_of(program, run, end, running=None):
+def model_of(program, run, end, running=None, traced=None):
     """The model; without a run, of one stopped before it began; running,
-    the values of rows still running, by the id of each."""
+    the values of rows still running, by the id of each; traced, the
+    function --function traces."""
     def row(r):
         values, globals_now, heap = (running or {}).get(
             id(r), (r["values"], r.get("globals", []), r.get("heap", [])))
@@ -389,4 +389,4 @@ def model_of(program, run, end, running=None):
                     for s in program.globals],
         "calls": calls,
         "end": end,
-    })
+    }, **({"function": traced} if traced else {}))
