@@ -53,6 +53,51 @@ same() {
     fi
 }
 
+# First: a tracer that fails to stop its build fails these only after waits.
+printf '%s\n' 'int main(void)' '{' '    return ANSWER;' '}' >"$src/answer.c"
+# building: the tracer started on a compiler that runs until it is
+# stopped, the passes it starts a sleep, once it has begun; $tracer.
+printf '%s\n' '#!/bin/sh' 'sleep 30 &' "echo \$! >'$out/pass'" \
+    "trap 'touch \"$out/stopped\"; exit 1' TERM" "touch '$out/began'" 'wait' >"$out/slow-cc"
+chmod +x "$out/slow-cc"
+building() {
+    rm -f "$out/began" "$out/stopped" "$out/pass"
+    CC=$out/slow-cc TMPDIR=$out/tmp "$trace" "$src/answer.c" >"$out/stdout" 2>"$out/stderr" \
+        </dev/null &
+    tracer=$!
+    for _ in $(seq 100); do
+        [ -e "$out/began" ] && break
+        sleep 0.1
+    done
+}
+# passes_left: the sleep the compiler started, unless ended (if not yet
+# reaped).
+passes_left() {
+    ps -o stat= -p "$(cat "$out/pass")" | grep -v '^Z'
+}
+
+# Stopped while it builds: the compiler stopped too, with the passes it
+# started, and nothing left.
+building
+kill -TERM "$tracer"
+wait "$tracer"
+expect "stopped while it builds: exit 1" test $? = 1
+expect "stopped while it builds: says so" test "$(cat "$out/stderr")" = "trace: interrupted"
+expect "stopped while it builds: the compiler stopped" test -e "$out/stopped"
+expect "stopped while it builds: its passes too" test -z "$(passes_left)"
+expect "stopped while it builds: nothing left" test -z "$(ls -A "$out/tmp")"
+
+# Killed while it builds: its watcher ends the compiler and its passes,
+# and takes the build away.
+building
+kill -KILL "$tracer"
+wait "$tracer"
+for _ in $(seq 50); do
+    [ -z "$(passes_left)" ] && [ -z "$(ls -A "$out/tmp")" ] && break
+    sleep 0.1
+done
+expect "killed while it builds: its passes end" test -z "$(passes_left)"
+expect "killed while it builds: nothing left" test -z "$(ls -A "$out/tmp")"
 # C, which a C++ compiler would refuse (a variable called new), with a
 # function of the maths library, and its arguments, one like an option.
 cat >"$src/root.c" <<'END'
@@ -177,7 +222,6 @@ expect "a file that warns: the trace" grep -qx 'main returned 0; exit status 0.'
 expect "a file that warns: nothing of the tracer's own" test -z "$(grep '^trace: ' "$out/stdout")"
 
 # $CC and $CXX, split into words; the options as for a program.
-printf '%s\n' 'int main(void)' '{' '    return ANSWER;' '}' >"$src/answer.c"
 cp "$src/answer.c" "$src/answer.cc"
 CC="cc -DANSWER=42" traced "\$CC with an argument" 0 "$src/answer.c"
 expect "\$CC: the build it made" grep -qx 'main returned 42; exit status 42.' "$out/stdout"
@@ -207,47 +251,4 @@ expect "--steps: the cap" grep -qx 'trace: stopped after 1 row; --steps N raises
 traced "--source with a source file" 1 --source "$out" "$src/answer.c"
 expect "--source with a source file: one line" test "$(wc -l <"$out/stderr")" = 1
 
-# building: the tracer started on a compiler that runs until it is
-# stopped, the passes it starts a sleep, once it has begun; $tracer.
-printf '%s\n' '#!/bin/sh' 'sleep 30 &' "echo \$! >'$out/pass'" \
-    "trap 'touch \"$out/stopped\"; exit 1' TERM" "touch '$out/began'" 'wait' >"$out/slow-cc"
-chmod +x "$out/slow-cc"
-building() {
-    rm -f "$out/began" "$out/stopped" "$out/pass"
-    CC=$out/slow-cc TMPDIR=$out/tmp "$trace" "$src/answer.c" >"$out/stdout" 2>"$out/stderr" \
-        </dev/null &
-    tracer=$!
-    for _ in $(seq 100); do
-        [ -e "$out/began" ] && break
-        sleep 0.1
-    done
-}
-# passes_left: the sleep the compiler started, unless ended (if not yet
-# reaped).
-passes_left() {
-    ps -o stat= -p "$(cat "$out/pass")" | grep -v '^Z'
-}
-
-# Stopped while it builds: the compiler stopped too, with the passes it
-# started, and nothing left.
-building
-kill -TERM "$tracer"
-wait "$tracer"
-expect "stopped while it builds: exit 1" test $? = 1
-expect "stopped while it builds: says so" test "$(cat "$out/stderr")" = "trace: interrupted"
-expect "stopped while it builds: the compiler stopped" test -e "$out/stopped"
-expect "stopped while it builds: its passes too" test -z "$(passes_left)"
-expect "stopped while it builds: nothing left" test -z "$(ls -A "$out/tmp")"
-
-# Killed while it builds: its watcher ends the compiler and its passes,
-# and takes the build away.
-building
-kill -KILL "$tracer"
-wait "$tracer"
-for _ in $(seq 50); do
-    [ -z "$(passes_left)" ] && [ -z "$(ls -A "$out/tmp")" ] && break
-    sleep 0.1
-done
-expect "killed while it builds: its passes end" test -z "$(passes_left)"
-expect "killed while it builds: nothing left" test -z "$(ls -A "$out/tmp")"
 exit $failed
