@@ -202,7 +202,8 @@ class Stopped(Exception):
 
 
 class Scratch:
-    """A copy of the tree with one preset built, its lint tests left out."""
+    """A copy of the tree with one preset built, its lint tests left out
+    and GoogleTest's header precompiled."""
 
     def __init__(self, source, tree, preset, jobs):
         self.preset = preset
@@ -217,7 +218,8 @@ class Scratch:
         if fresh:
             shutil.rmtree(self.tree / "build", ignore_errors=True)
             if run(["cmake", "--preset", self.preset,
-                    "-D", "STORESTEP_TABLEWALK_LINT=OFF"],
+                    "-D", "STORESTEP_TABLEWALK_LINT=OFF",
+                    "-D", "STORESTEP_TABLEWALK_PCH=ON"],
                    self.tree).returncode != 0:
                 return False
         return run(["cmake", "--build", "--preset", self.preset],

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""usage: tests/trace_page.py [--part PART] TRACE STORESTEP TABLEWALK
+"""usage: tests/trace_page.py [--part PART] [--models DIR] TRACE STORESTEP TABLEWALK
 
 Runs TRACE --html FILE and TRACE --svg DIR on the Debug builds STORESTEP and
 TABLEWALK, on a hostile C program built here with cc -g -O0, and TRACE
@@ -17,6 +17,8 @@ ghost cell past a block, the words of memcheck's errors at their steps),
 grid grid.c's page (an array of arrays as a grid under its row and column
 indices, a pointer into it, a string's terminator and the cells after it),
 and the default part the rest, so that ctest runs them side by side.
+--models DIR keeps each recorded run in DIR and replays it while the
+tracer's code but its renderers is as it was (tests/recorded.py).
 Prints "ok   WHAT" or "FAIL WHAT" for each check and exits 1 if any failed.
 Needs chromium, chromium-driver and python3-selenium.
 """
@@ -1661,6 +1663,16 @@ def check_loop(driver, html_path):
 
 # --- running the tracer -------------------------------------------------
 
+def built_in(models, work):
+    """Where the programs are built: beside the models, if kept, for their
+    paths to be the same from one run to the next."""
+    if not models:
+        return work
+    where = models / "programs"
+    where.mkdir(parents=True, exist_ok=True)
+    return where
+
+
 def run(command):
     try:
         done = subprocess.run(command, capture_output=True, text=True,
@@ -1764,16 +1776,17 @@ def check_error_keys(driver, html_path):
     same("past_end: the error buttons", got, ["10", "9"])
 
 
-def heap_part(tracer, work, driver_wanted, names=("list", "past_end")):
+def heap_part(tracer, work, built_in, driver_wanted,
+              names=("list", "past_end")):
     """Traces list.c and past_end.c, or grid.c, with --html and checks
     their pages."""
     pages = {}
     for name in names:
-        program = work / name
+        program = built_in / name
         built, why = run(["cc", "-g", "-O0", "-o", str(program),
                           str(HERE / "programs" / (name + ".c"))])
-        ok, why = run([tracer, "--html", str(work / (name + ".html")),
-                       str(program)]) if built else (False, why)
+        ok, why = run(tracer + ["--html", str(work / (name + ".html")),
+                                str(program)]) if built else (False, why)
         if report(ok, "%s: trace --html runs" % name, why):
             pages[name] = work / (name + ".html")
     if not pages:
@@ -1792,18 +1805,25 @@ def heap_part(tracer, work, driver_wanted, names=("list", "past_end")):
 
 def main():
     args = sys.argv[1:]
-    part = "main"
+    part, models = "main", None
     if args[:1] == ["--part"] and len(args) > 1:
         part, args = args[1], args[2:]
+    if args[:1] == ["--models"] and len(args) > 1:
+        models, args = Path(args[1]), args[2:]
     if len(args) != 3 or part not in ("main", "storestep", "tablewalk",
                                       "hostile", "loop", "heap", "grid"):
         sys.stderr.write(__doc__)
         return 2
     tracer, storestep, tablewalk = args
+    # With --models, a run whose recording is as before is replayed, and
+    # the programs built here are built where the next run builds them.
+    tracer = [str(HERE / "recorded.py"), str(models), tracer] if models \
+        else [tracer]
     if part in ("heap", "grid"):
         with tempfile.TemporaryDirectory(prefix="trace_page.") as work:
             try:
-                heap_part(tracer, Path(work), start_browser,
+                heap_part(tracer, Path(work), built_in(models, work),
+                          start_browser,
                           ("grid",) if part == "grid" else
                           ("list", "past_end"))
             except Exception as error:  # noqa: BLE001 - reported
@@ -1813,17 +1833,20 @@ def main():
         return 1 if failures else 0
     with tempfile.TemporaryDirectory(prefix="trace_page.") as work:
         work = Path(work)
-        hostile = work / "hostile"
-        (work / "hostile.c").write_text(HOSTILE_SOURCE)
-        built, why = run(["cc", "-g", "-O0", "-o", str(hostile),
-                          str(work / "hostile.c")])
-        report(built, "hostile: builds with cc -g -O0", why)
-        loop = work / "loop"
+        where = built_in(models, work)
+        hostile = where / "hostile"
+        built = False
+        if part in ("main", "hostile"):
+            (where / "hostile.c").write_text(HOSTILE_SOURCE)
+            built, why = run(["cc", "-g", "-O0", "-o", str(hostile),
+                              str(where / "hostile.c")])
+            report(built, "hostile: builds with cc -g -O0", why)
+        loop = where / "loop"
         looped = False
         if part == "loop":
-            (work / "loop.c").write_text(LOOP_SOURCE)
+            (where / "loop.c").write_text(LOOP_SOURCE)
             looped, why = run(["cc", "-g", "-O0", "-o", str(loop),
-                               str(work / "loop.c")])
+                               str(where / "loop.c")])
             report(looped, "loop: builds with cc -g -O0", why)
         programs = {"storestep": storestep, "tablewalk": tablewalk}
         if built:
@@ -1833,23 +1856,23 @@ def main():
         jobs = {}
         pool = concurrent.futures.ThreadPoolExecutor(7)
         if looped:  # the longest, first, and checked last
-            jobs["loop", "html"] = pool.submit(run, [
-                tracer, "--steps", str(LOOP_STEPS), "--timeout", "600",
+            jobs["loop", "html"] = pool.submit(run, tracer + [
+                "--steps", str(LOOP_STEPS), "--timeout", "600",
                 "--html", str(work / "loop.html"), str(loop)])
+        # One run draws both: a renderer's fault shows in either.
         for name, program in programs.items():
             (work / (name + ".svg")).mkdir()
-            jobs[name, "html"] = pool.submit(run, [
-                tracer, "--html", str(work / (name + ".html")), program])
-            jobs[name, "svg"] = pool.submit(run, [
-                tracer, "--svg", str(work / (name + ".svg")), program])
+            jobs[name, "html"] = pool.submit(run, tracer + [
+                "--html", str(work / (name + ".html")),
+                "--svg", str(work / (name + ".svg")), program])
         ran = {}
 
         def done(name, kind):
             ok, why = jobs[name, kind].result()
-            if kind == "html":
-                ok = ok and (work / (name + ".html")).is_file()
-            ran[name, kind] = report(ok, "%s: trace --%s runs" % (name, kind),
-                                     why)
+            ok = ok and (work / (name + ".html")).is_file()
+            ran[name, kind] = report(ok, "%s: trace --html runs" % name, why)
+            if name != "loop":
+                ran[name, "svg"] = ran[name, kind]
         for name, kind in jobs:
             if name != "loop":
                 done(name, kind)

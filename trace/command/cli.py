@@ -334,7 +334,9 @@ def report(run, program, compiled, options):
         raise unwritten
 
 
-def main():
+def main(recorder=None):
+    """The command; recorder, what records the run in record's stead (the
+    tests' may replay one recorded before)."""
     # The timeout counts from here: a slow start is part of the run.
     started = time.monotonic()
     # Killed, it stops the program and gdb as for ^C, leaving neither on.
@@ -345,8 +347,8 @@ def main():
     if options.program is None:
         p.error("the following argument is required: PROGRAM")
     try:
-        run, compiled = record(options.program, options.args, options,
-                               started)
+        run, compiled = (recorder or record)(options.program, options.args,
+                                             options, started)
         report(run, options.program, compiled, options)
     except Failure as failure:
         sys.stderr.write("%s: %s\n" % (NAME, failure))
