@@ -314,6 +314,19 @@ class Errors(unittest.TestCase):
         self.assertEqual([l.attrs["data-line"] for l in tree.root.all("span")
                           if {"line", "erred"} <= set(l.classes())], ["20"])
 
+    def test_a_block_lost_at_its_step(self):
+        # heap9#2's only pointer is in the first node, which step 6 frees.
+        run = runs.linked_list()
+        drawn = picture.render_all(run, runs.LIST_SOURCE)
+        tree = parse(page.page(run, "list", runs.LIST_SOURCE, drawn))
+        said = [(s.attrs["data-step"], p.text())
+                for s in tree.root.all("section")
+                for p in s.all("p") if "lost" in p.classes()]
+        self.assertEqual(said, [(
+            "6", "Lost: heap9#2 (16 bytes, allocated at line 9) can no "
+            "longer be reached: no local, no global and no block still "
+            "reached holds its address.")])
+
     def test_none(self):
         tree = parse(build(runs.walk(), runs.WALK_SOURCE, "walk"))
         self.assertEqual(list(tree.root.all("datalist")), [])

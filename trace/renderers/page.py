@@ -13,7 +13,7 @@ import re
 from html import escape
 
 import model
-from . import ending, findings, markdown, picture, texts
+from . import ending, findings, markdown, picture, reach, texts
 from .page_script import SCRIPT
 from .page_style import STYLE
 
@@ -142,6 +142,14 @@ def errors_of(run, step):
             for error in run.get("errors", []) if error["step"] == step]
 
 
+def lost_of(lost, step):
+    """The blocks whose last pointer the step lost, one sentence each, as
+    the trace says them; lost, reach.lost_rows's list."""
+    return ['<p class="lost"><strong>Lost:</strong> %s.</p>'
+            % text(findings.lost_text(block, lambda name: name))
+            for row, block in lost if row["step"] == step]
+
+
 def returned_of(call, row):
     """What a call gave back, at the step that ends it, as the calls table
     of the trace has it."""
@@ -220,6 +228,7 @@ def page(model, name, lines, drawn):
     steps = [step for step, _, _, _, _ in drawn]
     said = ending.banner(model["end"])
     output, counts = written_by_step(model, steps)
+    lost = reach.lost_rows(model)
     out = top(name, said, len(drawn), error_steps(model, steps))
     rows = [row for _, _, row, _, _ in drawn]
     marks = [marks_of(row, rows[k + 1] if k + 1 < len(rows) else None)
@@ -240,7 +249,8 @@ def page(model, name, lines, drawn):
                    counts[k], "" if k == 0 else " hidden"),
                 "<h2>Step %s: %s, after line %d</h2>" % (
                     text(step), text(call["function"]), row["line"])]
-        out += errors_of(model, step) + returned_of(call, row)
+        out += errors_of(model, step) + lost_of(lost, step)
+        out += returned_of(call, row)
         if k == len(drawn) - 1:
             out.append('<p class="ended">The run ended after this step. '
                        '%s</p>' % text(said))

@@ -20,6 +20,8 @@ h1 { font-size: 1.1em; margin: 0; flex: 0 1 auto; max-width: 40%;
 h2 { font-size: 1em; margin: 0 0 0.3em; overflow-wrap: anywhere; }
 .error { border-left: 6px solid #b3261e; padding: 0.3em 0.6em;
          background: #fdeceb; overflow-wrap: anywhere; }
+p.lost { border-left: 6px solid #8a5a00; padding: 0.3em 0.6em;
+         background: #fdf3e1; overflow-wrap: anywhere; }
 nav { display: flex; flex-wrap: wrap; gap: 0.3em 0.6em; align-items: center; }
 nav button { font-size: 1em; }
 #slider { flex: 1 1 6em; min-width: 4em; }
