@@ -592,8 +592,10 @@ def check_sections(name, trace, order, source, steps, pages, caller):
                             for j in range(1, len(parts))}, key=int))
         same(what + ": no source line wider than its box at 1600 pixels",
              [n for n, _, _, _, sw, cw in src if sw > cw], [])
-        same(what + ": heading", d["heading"],
-             "Step %s: %s, after line %s" % (step, row["fn"], row["line"]))
+        # Numbered as the slider counts, a call's depth that of its label.
+        same(what + ": heading", d["heading"], "Step %d: %s%s, after line %s"
+             % (i + 1, row["fn"], ", depth %d" % len(parts)
+                if len(parts) > 1 else "", row["line"]))
         same(what + ": how the run ended, on the last step only", d["ended"],
              "The run ended after this step. " + trace["end"]
              if i == len(order) - 1 else None)

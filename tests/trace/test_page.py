@@ -269,13 +269,36 @@ class Calls(unittest.TestCase):
         sections = list(tree.root.all("section"))
         self.assertEqual([s.attrs["data-step"] for s in sections],
                          ["1", "2.1", "2.2", "2"])
+        # One numbering, the slider's; the trace's label in the title.
         self.assertEqual([next(s.all("h2")).text() for s in sections],
                          ["Step 1: main, after line 8",
-                          "Step 2.1: bump, after line 4",
-                          "Step 2.2: bump, after line 5",
-                          "Step 2: main, after line 9"])
+                          "Step 2: bump, depth 2, after line 4",
+                          "Step 3: bump, depth 2, after line 5",
+                          "Step 4: main, after line 9"])
+        self.assertEqual([next(s.all("h2")).attrs["title"] for s in sections],
+                         ["step 1 of the trace", "step 2.1 of the trace",
+                          "step 2.2 of the trace", "step 2 of the trace"])
         self.assertEqual(["hidden" in s.attrs for s in sections],
                          [False, True, True, True])
+
+    def test_depths(self):
+        def call(step, *rows):
+            return {"step": step, "rows": [{"step": r} for r in rows]}
+        cases = [
+            ("main and a recursion two deep",
+             [call(None, "1", "2"), call("2", "2.1", "2.2"),
+              call("2.1", "2.1.1")], [1, 2, 3]),
+            ("two calls from one row of main",
+             [call(None, "1"), call("1", "1.1"), call("1", "1.2")],
+             [1, 2, 2]),
+            # --function: main has no rows, its calls no row that made them.
+            ("calls made where no row ran",
+             [call(None), call(None, "1", "2"), call("2", "2.1")],
+             [1, None, None]),
+        ]
+        for what, calls, want in cases:
+            with self.subTest(what):
+                self.assertEqual(page.depths({"calls": calls}), want)
 
 
     def test_a_call_returns_at_its_last_step(self):

@@ -142,6 +142,28 @@ def errors_of(run, step):
             for error in run.get("errors", []) if error["step"] == step]
 
 
+def depths(model):
+    """Each call's depth, main's 1, by the row that made it; None where no
+    row of the trace made it (under --function, the calls from main)."""
+    call_of = {row["step"]: k for k, call in enumerate(model["calls"])
+               for row in call["rows"]}
+    depth = []
+    for k, call in enumerate(model["calls"]):
+        made_in = call_of.get(call["step"])
+        up = depth[made_in] if made_in is not None and made_in < k else None
+        depth.append(1 if k == 0 else up + 1 if up else None)
+    return depth
+
+
+def heading(k, call, depth, row, label):
+    """The step as the slider counts it, with where it is; the trace's
+    label of it in its title."""
+    return '<h2 title="step %s of the trace">Step %d: %s%s, after line ' \
+        '%d</h2>' % (text(label), k + 1, text(call["function"]),
+                     ", depth %d" % depth if depth and depth > 1 else "",
+                     row["line"])
+
+
 def lost_of(lost, step):
     """The blocks whose last pointer the step lost, one sentence each, as
     the trace says them; lost, reach.lost_rows's list."""
@@ -229,6 +251,7 @@ def page(model, name, lines, drawn):
     said = ending.banner(model["end"])
     output, counts = written_by_step(model, steps)
     lost = reach.lost_rows(model)
+    depth = depths(model)
     out = top(name, said, len(drawn), error_steps(model, steps))
     rows = [row for _, _, row, _, _ in drawn]
     marks = [marks_of(row, rows[k + 1] if k + 1 < len(rows) else None)
@@ -247,8 +270,7 @@ def page(model, name, lines, drawn):
                 'data-next="%s" data-callers="%s" data-written="%d"%s>'
                 % (attribute(step), ran, next_line, " ".join(callers),
                    counts[k], "" if k == 0 else " hidden"),
-                "<h2>Step %s: %s, after line %d</h2>" % (
-                    text(step), text(call["function"]), row["line"])]
+                heading(k, call, depth[index], row, step)]
         out += errors_of(model, step) + lost_of(lost, step)
         out += returned_of(call, row)
         if k == len(drawn) - 1:
