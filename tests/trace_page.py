@@ -574,10 +574,11 @@ def check_sections(name, trace, order, source, steps, pages, caller):
                all(t == "td" for t, _ in table[1]),
                what + ": table.row has a th row and a td row", repr(table))
         if len(table) == 2:
+            # The trace's row less its step, which the heading numbers.
             same(what + ": row headers", [c for _, c in table[0]],
-                 row["header"])
+                 row["header"][1:])
             same(what + ": row values", [c for _, c in table[1]],
-                 row["cells"])
+                 row["cells"][1:])
         report(d["shown"], what + ": shown by the slider")
         src = d["source"] or []
         same(what + ": the source once, one span.line a line, numbered",
@@ -924,8 +925,8 @@ def storestep_checks(pages):
     n = "storestep"
     d = step_checks(n, pages, "4.1")
     if d:
-        same(n + " 4.1: row step, line and code",
-             [c for _, c in d["table"][1][:3]], ["4.1", "5", "*a = 10;"])
+        same(n + " 4.1: row line and code",
+             [c for _, c in d["table"][1][:2]], ["5", "*a = 10;"])
         same(n + " 4.1: frames", sorted(f["fn"] for f in d["frames"]),
              ["funkcja", "main"])
         same(n + " 4.1: main/xy[0] is 10",
@@ -938,8 +939,8 @@ def storestep_checks(pages):
              [a["to"] for a in arrows_from(d, "funkcja/a")], ["main/xy[0]"])
     d = step_checks(n, pages, "4.2")
     if d:
-        same(n + " 4.2: row step, line and code",
-             [c for _, c in d["table"][1][:3]], ["4.2", "6", "++a;"])
+        same(n + " 4.2: row line and code",
+             [c for _, c in d["table"][1][:2]], ["6", "++a;"])
         a = arrows_from(d, "funkcja/a")
         same(n + " 4.2: funkcja/a's arrow", [x["to"] for x in a],
              ["main/xy[1]"])
@@ -960,8 +961,8 @@ def storestep_checks(pages):
                n + " 4.2: main/xy[0] has no class changed")
     d = step_checks(n, pages, "4.3")
     if d:
-        same(n + " 4.3: row step, line and code",
-             [c for _, c in d["table"][1][:3]], ["4.3", "7", "return *a;"])
+        same(n + " 4.3: row line and code",
+             [c for _, c in d["table"][1][:2]], ["7", "return *a;"])
         report("read" in classes(d, "main/xy[1]"),
                n + " 4.3: main/xy[1] has class read")
         report("read" not in classes(d, "main/xy[0]"),
@@ -1112,8 +1113,8 @@ def tablewalk_checks(pages, trace):
                 None if wsk in (None, "-") else int(wsk))
     d = step_checks(n, pages, "2")
     if d:
-        same(n + " 2: row step, line and code",
-             [c for _, c in d["table"][1][:3]], ["2", "14", "int wsk = -2;"])
+        same(n + " 2: row line and code",
+             [c for _, c in d["table"][1][:2]], ["14", "int wsk = -2;"])
         same(n + " 2: cursor wsk at -2",
              [c["index"] for c in d["cursors"] if c["name"] == "wsk"], ["-2"])
         same(n + " 2: ghost cells main/tab[-1] and main/tab[-2]",
@@ -1127,11 +1128,11 @@ def tablewalk_checks(pages, trace):
                    repr([x["rect"] for x in xs]))
     d = step_checks(n, pages, "6.1")
     if d:
-        same(n + " 6.1: row step, line and code",
-             [c for _, c in d["table"][1][:3]],
-             ["6.1", "6", "return *a > *b ? *a : *b;"])
+        same(n + " 6.1: row line and code",
+             [c for _, c in d["table"][1][:2]],
+             ["6", "return *a > *b ? *a : *b;"])
         same(n + " 6.1: row values of a and b",
-             [c for _, c in d["table"][1][3:]], ["&main::b", "&c"])
+             [c for _, c in d["table"][1][2:]], ["&main::b", "&c"])
         same(n + " 6.1: frames", sorted(f["fn"] for f in d["frames"]),
              ["foo", "main"])
         for ptr, target in (("foo/a", "main/b"), ("foo/b", "main/c")):
@@ -1156,9 +1157,8 @@ def tablewalk_checks(pages, trace):
         check_marks(n + " 16, the last", d, "28", None, [])
     d = step_checks(n, pages, "4")
     if d:
-        same(n + " 4: row step, line and code",
-             [c for _, c in d["table"][1][:3]],
-             ["4", "16", "int b = tab[wsk];"])
+        same(n + " 4: row line and code",
+             [c for _, c in d["table"][1][:2]], ["16", "int b = tab[wsk];"])
         report("read" in classes(d, "main/tab[2]"),
                n + " 4: main/tab[2] has class read")
     d = step_checks(n, pages, "3")
@@ -1291,14 +1291,14 @@ def check_hostile(driver, html_path, svg_dir):
     d = pages.get("1")
     if d:
         same(n + " 1: row", [c for _, c in (d["table"] or [[], []])[1]],
-             ["1", "5", 'char s[40] = "%s";' % BOLD, '"%s"' % BOLD, "-"])
+             ["5", 'char s[40] = "%s";' % BOLD, '"%s"' % BOLD, "-"])
         report(d["svg"] and literal_picture(d["cells"]),
                n + " 1: the picture shows s as <b>x</b>",
                repr([(c["id"], c["value"], c["text"])
                      for c in d.get("cells") or []][:10]))
     d = pages.get("2")
     if d:
-        same(n + " 2: code", (d["table"] or [[], []])[1][2:3],
+        same(n + " 2: code", (d["table"] or [[], []])[1][1:2],
              [["td", 'printf("%s\\n");' % IMG]])
         same(n + " 2: source lines 6 and 7",
              [t.rstrip("\n") for _, t, *_ in (d["source"] or [])[5:7]],

@@ -178,23 +178,21 @@ class Walk(unittest.TestCase):
                     self.assertEqual(g.text(), shown)
 
     def test_row(self):
-        cases = {"1": ["1", "3", "int tab[3] = {4, 5, 6};", "{4, 5, 6}",
+        cases = {"1": ["3", "int tab[3] = {4, 5, 6};", "{4, 5, 6}",
                        "-", "-", "-"],
-                 "7": ["7", "9", 'char s[16] = "</text><script>";',
+                 "7": ["9", 'char s[16] = "</text><script>";',
                        "{4, 5, 9}", "4", "&tab[1]", runs.HOSTILE]}
         for step, want in cases.items():
             with self.subTest(step=step):
                 (table,) = self.section(step).all("table")
                 self.assertEqual([th.text() for th in table.all("th")],
-                                 ["step", "line", "code", "tab", "wsk", "p",
-                                  "s"])
+                                 ["line", "code", "tab", "wsk", "p", "s"])
                 self.assertEqual([td.text() for td in table.all("td")], want)
 
     def test_own_columns_named_otherwise_beside_a_local_of_their_name(self):
-        cases = [(["tab", "wsk", "p", "s"], ["step", "line", "code"]),
-                 (["line", "wsk", "p", "s"], ["step", "line no.", "code"]),
-                 (["tab", "step", "code", "s"],
-                  ["step no.", "line", "line's code"])]
+        cases = [(["tab", "wsk", "p", "s"], ["line", "code"]),
+                 (["line", "wsk", "p", "s"], ["line no.", "code"]),
+                 (["tab", "step", "code", "s"], ["line", "line's code"])]
         for names, own in cases:
             with self.subTest(names=names):
                 run = runs.walk()

@@ -60,11 +60,12 @@ def own_markers(svg, k):
 def row_table(model, call, row, lines):
     function = model["functions"][call["function"]]
     names = [c["name"] for c in function["columns"]]
+    # The step is in the heading, numbered as the slider counts.
     head = "".join("<th>%s</th>" % text(h) for h in texts.own_columns(
-        ["step", "line", "code"], names) + names)
+        ["line", "code"], names) + names)
     code = lines[row["line"] - 1].strip() \
         if 0 < row["line"] <= len(lines) else ""
-    cells = [row["step"], str(row["line"]), code] + [
+    cells = [str(row["line"]), code] + [
         "-" if v.get("absent") else texts.text(v) for v in row["values"]]
     return head, cells
 
