@@ -819,7 +819,7 @@ return {items: items, pictures: pictures,
 """
 
 LEGEND = ["ran", "next", "caller", "erred", "changed", "read",
-          "indeterminate", "dangling", "ghost"]
+          "indeterminate", "dangling", "ghost", "freed", "leaked", "cursor"]
 
 
 def check_legend(driver, name):

@@ -160,7 +160,19 @@ class Walk(unittest.TestCase):
         items = {li.attrs["data-key"]: li for li in legend.all("li")}
         self.assertEqual(sorted(items), sorted(
             ["ran", "next", "caller", "erred", "changed", "read",
-             "indeterminate", "dangling", "ghost"]))
+             "indeterminate", "dangling", "ghost", "freed", "leaked",
+             "cursor"]))
+        # Blocks outlined as the pictures outline them, a cursor as drawn.
+        for key, dash, stroke in [("freed", "8 5", "#444444"),
+                                  ("leaked", None, "#b3261e")]:
+            with self.subTest(key=key):
+                (rect,) = items[key].all("rect")
+                self.assertEqual((rect.attrs.get("stroke-dasharray"),
+                                  rect.attrs["stroke"]), (dash, stroke))
+        (cursor,) = [g for g in items["cursor"].all("g")
+                     if "cursor" in g.classes()]
+        self.assertEqual((cursor.text(), len(list(cursor.all("path")))),
+                         ("i = 2", 1))
         for kind in ("ran", "next", "caller", "erred"):
             with self.subTest(kind=kind):
                 (sample,) = items[kind].all("span")

@@ -13,7 +13,7 @@ import re
 from html import escape
 
 import model
-from . import ending, findings, markdown, picture, reach, texts
+from . import ending, findings, markdown, picture, reach, rows, texts
 from .page_script import SCRIPT
 from .page_style import STYLE
 
@@ -107,7 +107,7 @@ def legend():
              '<span class="sample erred">error</span> a line where memcheck '
              'found a memory error (E and Shift+E go to the next and the one '
              'before)']
-    cells = [("changed", model.text("7"), ["changed"], "changed by the step"),
+    shown = [("changed", model.text("7"), ["changed"], "changed by the step"),
              ("read", model.text("5"), ["read"], "read by the step"),
              ("indeterminate", model.indeterminate(), [],
               "indeterminate: never written"),
@@ -115,22 +115,35 @@ def legend():
               "dangling: into a freed block"),
              ("ghost", None, [], "past the end: where a cursor points "
               "outside its array")]
-    for name, value, marks, said in cells:
+    for name, value, marks, said in shown:
         d = picture.Drawing()
         w = picture.value_width(value) if value else 56
         d.cell("legend/" + name, 2, 2, w, value, marks, ghost=value is None)
-        items.append(
-            '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
-            'viewBox="0 0 %d %d" font-family="DejaVu Sans Mono, monospace" '
-            'font-size="%d" role="img" aria-label="%s">%s</svg> %s'
-            % ((w + 4, picture.CELL_H + 4) * 2 + (picture.FONT, name,
-                                                  "".join(d.parts), said)))
+        items.append(sample(d, name, w + 4, picture.CELL_H + 4) + said)
+    blocks = [("freed", True, False, "a freed block, its outline dashed"),
+              ("leaked", False, True, "a block never freed, at the end")]
+    for name, freed, leaked, said in blocks:
+        d = picture.Drawing()
+        picture.frame_box(d, 2, 2, 56, picture.CELL_H, freed, leaked)
+        items.append(sample(d, name, 60, picture.CELL_H + 4) + said)
+    d = picture.Drawing()
+    rows.draw_cursor(d, "legend/cursor", ("i", 2, None), (2, 56), 2)
+    items.append(sample(d, "cursor", 60, 18 + rows.SMALL) +
+                 "a cursor: where an index variable points in its array")
     # Out of the way until asked for, by its button or the key "?".
     return '<details id="legend"><summary>legend (?)</summary>' \
         '<ul class="legend" aria-label="legend">%s</ul></details>' % "".join(
         '<li data-key="%s">%s</li>' % (key, item) for key, item in zip(
-            ["ran", "next", "caller", "erred"] + [c[0] for c in cells],
-            items))
+            ["ran", "next", "caller", "erred"] + [c[0] for c in shown] +
+            [b[0] for b in blocks] + ["cursor"], items))
+
+
+def sample(d, name, w, h):
+    """A legend's sample, drawn as the pictures draw it."""
+    return '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" ' \
+        'viewBox="0 0 %d %d" font-family="DejaVu Sans Mono, monospace" ' \
+        'font-size="%d" role="img" aria-label="%s">%s</svg> ' % (
+            w, h, w, h, picture.FONT, name, "".join(d.parts))
 
 
 def errors_of(run, step):

@@ -133,6 +133,17 @@ class Box(NamedTuple):
     room: int = None
 
 
+def frame_box(d, x, y, w, h, freed=False, leaked=False):
+    """A frame's or a block's outline: a freed block greyed and dashed, a
+    leaked one in red."""
+    fill = "#e4e4e4" if freed else "#fafafa"
+    stroke = "#b3261e" if leaked else "#444444"
+    dash = ' stroke-dasharray="8 5"' if freed else ""
+    d.add('<rect class="frame-box" x="%d" y="%d" width="%d" height="%d" '
+          'rx="8" fill="%s" stroke="%s" stroke-width="2"%s/>'
+          % (x, y, w, h, fill, stroke, dash))
+
+
 def draw_frame(d, box, marks, tags=None):
     frame, title, bx, by, bw, bh, drawn, heights, names_w, room = box
     label, function, line = frame.label, frame.function, frame.line
@@ -141,13 +152,7 @@ def draw_frame(d, box, marks, tags=None):
     d.add('<g class=%s data-function=%s data-frame=%s data-line=%s>'
           % (quoteattr(kind), quoteattr(function), quoteattr(label),
              quoteattr(str(line))))
-    # A freed block greyed, a leaked one in red.
-    fill = "#e4e4e4" if frame.freed else "#fafafa"
-    stroke = "#b3261e" if frame.leaked else "#444444"
-    dash = ' stroke-dasharray="8 5"' if frame.freed else ""
-    d.add('<rect class="frame-box" x="%d" y="%d" width="%d" height="%d" '
-          'rx="8" fill="%s" stroke="%s" stroke-width="2"%s/>'
-          % (bx, by, bw, bh, fill, stroke, dash))
+    frame_box(d, bx, by, bw, bh, frame.freed, frame.leaked)
     d.label(bx + PAD, by + TITLE_H - 10, title, FONT, weight="bold")
     y = by + TITLE_H
     for (name, value, cursor), h in zip(drawn, heights):
