@@ -13,6 +13,7 @@ sys.path.insert(0, HERE)
 from renderers import picture  # noqa: E402
 import runs  # noqa: E402
 from renderers import scene  # noqa: E402
+import model  # noqa: E402
 
 SVG = "{http://www.w3.org/2000/svg}"
 TAB = ["main/tab[0]", "main/tab[1]", "main/tab[2]"]
@@ -591,6 +592,28 @@ class Heap(unittest.TestCase):
                 self.assertTrue(on_edge(*end,
                                         box(found["[heap]/heap9#1.next"])))
 
+    def test_blocks_as_the_pointers_run(self):
+        # The same run with each row's blocks listed last made first:
+        # still head's node on top, then the node its next points at.
+        run = runs.linked_list()
+        for _, row in model.rows_in_order(run):
+            row["heap"] = row["heap"][::-1]
+        svg, _ = drawn(run, runs.LIST_SOURCE)
+        _, groups = heap_boxes(svg["3"])
+        names = [HEAP_CELL.match(cells(g)[0][0]).group(1) for g in groups]
+        self.assertEqual(names, ["heap9#1", "heap9#2"])
+
+    def test_arrow_down_the_list_from_the_right(self):
+        # Into the row below at its right end, not across the next block's
+        # name and title on the left.
+        root = self.svg["2"]
+        found = dict(cells(root))
+        _, end = arrow_ends(root)[("[heap]/heap9#1.next", "[heap]/heap9#2")]
+        parts = [box(found[c]) for c in found
+                 if c.startswith("[heap]/heap9#2.")]
+        right = max(x + w for x, _, w, _ in parts)
+        self.assertLessEqual(abs(end[0] - right), 3)
+
     def test_arrow_to_a_whole_struct(self):
         # To the edge of the row of the block's cells, there being no cell
         # of the struct as a whole.
@@ -624,6 +647,66 @@ class Heap(unittest.TestCase):
                     lx, ly, lw, _ = box(found["[heap]/heap19#1[2]"])
                     gx, gy, _, _ = box(found[ghost])
                     self.assertEqual((lx + lw, ly), (gx, gy))
+
+
+def frame(label, *values):
+    return scene.Frame(label, label, 1, list(values))
+
+
+def heap(name, **fields):
+    return frame("[heap]", (name, {"fields": list(fields.items())}))
+
+
+def to(name):
+    return {"pointer": "&" + name, "to": "[heap]/" + name}
+
+
+class ByPointers(unittest.TestCase):
+    """The heap's boxes in the order the pointers run, as made by hand:
+    each case the frames, the blocks as allocated, and the order wanted."""
+
+    def test_cases(self):
+        null = {"pointer": "null"}
+        a, b, c = (heap("A", next=null), heap("B", next=to("A")),
+                   heap("C", next=null))
+        r = heap("R", left=to("L"), right=to("S"))
+        l, s = heap("L", left=null), heap("S", left=null)
+        cases = [
+            ("a list built at its head reads down from head",
+             [frame("main", ("head", to("B")))], [a, b, c], ["B", "A", "C"]),
+            ("a tree depth first, left before right",
+             [frame("main", ("root", to("R")))], [s, l, r], ["R", "L", "S"]),
+            ("the frames' pointers in their order, then what none reaches",
+             [frame("main", ("p", to("C"))), frame("f", ("q", to("A")))],
+             [a, b, c], ["C", "A", "B"]),
+            ("a pointer into a block's field, and a cycle",
+             [frame("main", ("p", {"pointer": "&A.next",
+                                   "to": "[heap]/A.next"}))],
+             [heap("B", next=to("A")), heap("A", next=to("B"))], ["A", "B"]),
+        ]
+        for what, frames, blocks, want in cases:
+            with self.subTest(what):
+                self.assertEqual([f.values[0][0] for f in
+                                  scene.by_pointers(frames, blocks)], want)
+
+
+class Hemmed(unittest.TestCase):
+    def test_a_field_with_a_neighbour_points_from_below(self):
+        # R.left sits left of R.right: its arrow to L, in the row below,
+        # leaves from below and enters L's row at its right end.
+        d = picture.Drawing()
+        d.cells = {"[heap]/R.left": (100, 50, 60, 36),
+                   "[heap]/R.right": (160, 50, 60, 36),
+                   "[heap]/L.left": (100, 150, 60, 36)}
+        self.assertEqual([picture.hemmed(d, c) for c in sorted(d.cells)],
+                         [False, True, False])
+        drawn = picture.arrow(d.cells["[heap]/R.left"], (100, 150, 60, 36),
+                              "[heap]/R.left", "[heap]/L",
+                              hemmed=picture.hemmed(d, "[heap]/R.left"))
+        numbers = [int(n) for n in re.findall(r"-?\d+",
+                                              re.search(r' d="([^"]*)"',
+                                                        drawn).group(1))]
+        self.assertEqual((numbers[:2], numbers[-2:]), ([130, 86], [162, 168]))
 
 
 def block(size=12):

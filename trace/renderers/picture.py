@@ -183,40 +183,53 @@ def arrows(d):
             lanes[past] = lane + (" L" in out[-1])
             continue
         # A struct or an array as a whole: the row of its cells.
-        parts = [d.cells[c] for c in d.cells if model.part_of(c, target)]
+        parts = [c for c in d.cells if model.part_of(c, target)]
         if parts:
-            left = min(x for x, _, _, _ in parts)
-            right = max(x + w for x, _, w, _ in parts)
-            out.append(arrow(d.cells[source],
-                             (left, parts[0][1], right - left, parts[0][3]),
-                             source, target))
+            boxes = [d.cells[c] for c in parts]
+            left = min(x for x, _, _, _ in boxes)
+            right = max(x + w for x, _, w, _ in boxes)
+            row = (left, boxes[0][1], right - left, boxes[0][3])
+            past = clear(d, source, target, row, parts)
+            out.append(arrow(d.cells[source], row, source, target,
+                             past=past, hemmed=hemmed(d, source)))
     return out
 
 
-def clear(d, source, target):
+def hemmed(d, source):
+    """Whether another cell touches the pointer's cell on its right."""
+    x, y, w, _ = d.cells[source]
+    return any(cx == x + w and cy == y for cx, cy, _, _ in d.cells.values())
+
+
+def clear(d, source, target, box=None, parts=()):
     """How far right an arrow between two cells one above the other must
     bend to pass the rows of cells between them: the right edge of the
     rows that start near its way down, and of the two cells; None for a
-    target to the right of the pointer or in its row."""
-    (sx, sy, sw, sh), (tx, ty, tw, th) = d.cells[source], d.cells[target]
+    target to the right of the pointer or in its row.  box, the target's
+    when it is a row of cells, parts."""
+    (sx, sy, sw, sh), (tx, ty, tw, th) = d.cells[source], \
+        box or d.cells[target]
     if tx >= sx + sw or abs(sy - ty) < CELL_H:
         return None  # to the right, or in the same row: no way down
     top, bottom = min(sy, ty) + CELL_H // 2, max(sy, ty) + CELL_H // 2
     way = max(sx + sw, tx + tw) + 80
+    ends = {source, target, *parts}
     between = [(x, y, w) for c, (x, y, w, h) in d.cells.items()
-               if c not in (source, target) and y < bottom and y + h > top]
+               if c not in ends and y < bottom and y + h > top]
     rows = {y for x, y, _ in between if x <= way}
     return max([x + w for x, y, w in between if y in rows] +
                [sx + sw, tx + tw])
 
 
-def arrow(source, target, source_id, target_id, tagged=False, past=None):
+def arrow(source, target, source_id, target_id, tagged=False, past=None,
+          hemmed=False):
     """From the side of the pointer's cell that faces its target to the
     target's edge: an array element from below, so as to cross neither its
     neighbours nor the indices above them; a scalar from the side, where a
     frame keeps its rows' free room, bent right past the rows of cells
-    between (past, their right edge).  Into an element with a tag under
-    it, at the right of the tag."""
+    between (past, their right edge), or from below when a cell of its row
+    is hemmed in on that side.  Into an element with a tag under it, at the
+    right of the tag."""
     # The head's tip lies 2.4 px past the path's end (refX 9 of 10, eight
     # stroke widths of 3 wide): the path stops short of the edge by that.
     tip = 2
@@ -225,13 +238,21 @@ def arrow(source, target, source_id, target_id, tagged=False, past=None):
     leftwards = tx + tw <= sx
     x1 = sx if leftwards else sx + sw
     y1 = sy + sh // 2
+    if hemmed and not leftwards and abs(ty - sy) >= CELL_H:
+        x1, y1 = sx + sw // 2, sy + sh
+        x2 = tx + tw + tip
+        y2 = ty + th // 2
+        return path(source_id, target_id, "M%d %d C%d %d %d %d %d %d" % (
+            x1, y1, x1, y1 + 40, x2 + 40, y2, x2, y2))
     if target_id.endswith("]"):
         x2 = tx + tw - ARROW_W // 2 if tagged else tx + tw // 2
         y2 = ty + th + tip
         c1 = (x1 - 40 if leftwards else x1 + 40, y1)
         c2 = (x2, y2 + 50)
     else:
-        from_right = leftwards or tx >= sx
+        # Into a row above or below from the right, past the rows between,
+        # not across the target's name and its box's title on the left.
+        from_right = leftwards or tx >= sx or past is not None
         x2 = tx + tw + tip if from_right else tx - tip
         y2 = ty + th // 2
         pull = max(40, abs(x1 - x2) // 3)

@@ -45,8 +45,9 @@ def steps(run):
         function = calls[index]["function"]
         frames.append(Frame(row["frame"], function, row["line"], list(
             zip(columns(functions, function), row["values"]))))
-        frames += heap_frames(run, row, frames, freed, k == len(ordered) - 1,
-                              {i for i, first in since.items() if first <= k})
+        frames += by_pointers(frames, heap_frames(
+            run, row, frames, freed, k == len(ordered) - 1,
+            {i for i, first in since.items() if first <= k}))
         out.append((row["step"], index, row, frames))
     return out
 
@@ -74,6 +75,32 @@ def heap_frames(run, row, frames, freed, last, lost=()):
                                      for cell in dangling):
             out.append(block_frame(blocks[index], value, True, last))
     return out
+
+
+BLOCK = re.compile(re.escape(model.HEAP) + r"/([^.\[]+)")
+
+
+def by_pointers(frames, heap):
+    """The heap's boxes in the order the pointers run, so that a list reads
+    down from the pointer that holds it: depth first from each pointer of
+    the frames in turn, a block before the blocks its own pointers reach;
+    then the blocks no pointer drawn reaches, as they were."""
+    named = {f.values[0][0]: f for f in heap}
+
+    def reached(frame):
+        found = (BLOCK.match(part.get("to") or "") for _, v in frame.values
+                 for _, _, part in leaves(v))
+        return [m.group(1) for m in found if m and m.group(1) in named]
+    seen, order = set(), []
+    for frame in frames:
+        todo = reached(frame)[::-1]
+        while todo:  # not recursive: a list may be thousands long
+            name = todo.pop()
+            if name not in seen:
+                seen.add(name)
+                order.append(named[name])
+                todo += reached(named[name])[::-1]
+    return order + [f for f in heap if f.values[0][0] not in seen]
 
 
 def in_block(cell, name):
