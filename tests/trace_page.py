@@ -7,7 +7,8 @@ TABLEWALK, on a hostile C program built here with cc -g -O0, and TRACE
 Chromium and checks them against the traces written by hand beside this
 file and the programs' rows worked out by hand here: stepping by key,
 button, slider and address, the marks of the source, the pictures, the
-output, the end, the legend, the page's size, its layout at 800 pixels,
+output, the end, the legend, predict mode (storestep's guesses marked
+right, wrong and missed), the page's size, its layout at 800 pixels,
 and its panes at 1280x800 and 800x600: the code, the picture and the
 output each in its own within the window, following the step.
 --part storestep, tablewalk or hostile checks that program's page alone,
@@ -1578,6 +1579,135 @@ def check_legend_toggle(driver, name, url):
          driver.execute_script(STATE_JS)["pos"].split(" / ")[0], "1")
 
 
+# --- predict mode ---------------------------------------------------------
+
+PREDICT_JS = """
+const s = Array.from(document.querySelectorAll('section.step'));
+const k = s.findIndex(e => !e.hidden);
+const seen = e => e && e.getClientRects().length > 0;
+const marks = {};
+for (const g of document.querySelectorAll('section.step g.cell'))
+  for (const c of g.classList)
+    if (c.startsWith('p-')) (marks[g.dataset.cell + ' ' + c.slice(2)] =
+      Array.from(g.querySelectorAll('text.p-glyph')).map(t => t.textContent)
+      .join(''));
+const r = document.getElementById('verdict').getBoundingClientRect();
+return {k: k, hash: location.hash, marks: marks,
+        asking: seen(document.getElementById('quiz')),
+        ask: document.getElementById('ask').textContent,
+        verdict: seen(document.getElementById('verdict')) ?
+          document.getElementById('verdict').textContent : null,
+        score: seen(document.getElementById('score')) ?
+          document.getElementById('score').textContent : null,
+        legend: seen(document.getElementById('predict-legend')) ||
+          document.getElementById('predict-legend').hidden === false,
+        pressed: document.getElementById('predict')
+          .getAttribute('aria-pressed'),
+        right: r.right, width: document.documentElement.clientWidth};
+"""
+
+
+def predict_cell(driver, ident):
+    from selenium.webdriver.common.by import By
+    shown = [s for s in driver.find_elements(By.CSS_SELECTOR, "section.step")
+             if s.is_displayed()]
+    return shown[0].find_element(
+        By.CSS_SELECTOR, 'g.cell[data-cell="%s"]' % ident)
+
+
+def check_predict(driver, html_path):
+    """storestep's page with #predict: 1 to 2 guessed right (no cell, x is
+    a reference), 3 to 4.1 wrong (xy[1] guessed, xy[0] written), 4.1 to
+    4.2 right by keys (funkcja/a); the slider and the step back ask
+    nothing and clear the marks; p turns it off and the page steps as
+    before.  The cells each step writes by hand from storestep/main.cpp."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    n = "storestep predict"
+    url = Path(html_path).resolve().as_uri()
+    driver.set_window_size(800, 600)  # legible on a narrow screen
+    driver.get(url + "#predict&step=1")
+
+    def state():
+        return driver.execute_script(PREDICT_JS)
+    st = state()
+    same(n + ": on by the address, step 1, no question yet, 0 of 0",
+         (st["k"], st["asking"], st["score"], st["pressed"], st["legend"]),
+         (0, False, "0 of 0 right", "true", True))
+    press(driver, Keys.ARROW_RIGHT)
+    st = state()
+    same(n + ": ArrowRight asks, the picture of step 1 stays",
+         (st["k"], st["asking"], st["ask"]), (0, True, (
+             "What will the next step change? Click the cells you expect it "
+             "to write, then press Enter or Check.")))
+    g = predict_cell(driver, "main/xy[0]")
+    ActionChains(driver).click(g).perform()
+    same(n + ": a click marks a guess, with its glyph", state()["marks"],
+         {"main/xy[0] guessed": "?"})
+    ActionChains(driver).click(g).perform()
+    same(n + ": a second click takes it back", state()["marks"], {})
+    press(driver, Keys.ENTER)
+    st = state()
+    same(n + ": Enter shows step 2, right: no cell",
+         (st["k"], st["marks"], st["verdict"], st["score"], st["hash"]),
+         (1, {}, "Right: the step wrote no cell.", "1 of 1 right",
+          "#predict&step=2"))
+    driver.execute_script(SLIDER_JS, 2)
+    st = state()
+    same(n + ": the slider asks nothing and clears the verdict",
+         (st["k"], st["asking"], st["verdict"]), (2, False, None))
+    predict_later(driver, n)
+
+
+def predict_later(driver, n):
+    """From step 3 on: a wrong guess, the step back, a right one by
+    keys, and predict mode turned off."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+
+    def state():
+        return driver.execute_script(PREDICT_JS)
+    press(driver, Keys.ARROW_RIGHT)
+    ActionChains(driver).click(predict_cell(driver, "main/xy[1]")).perform()
+    driver.find_element("id", "check").click()
+    st = state()
+    same(n + ": Check at 3 shows 4.1, xy[1] wrong, xy[0] missed",
+         (st["k"], st["marks"], st["score"]),
+         (3, {"main/xy[1] wrong": "\u2717", "main/xy[0] missed": "!"},
+          "1 of 2 right"))
+    same(n + ": the words of a wrong guess", st["verdict"],
+         "Not right. The step wrote main/xy[0]. Missed, written but not "
+         "guessed: main/xy[0]. Extra, guessed but not written: main/xy[1].")
+    press(driver, Keys.ARROW_LEFT)
+    st = state()
+    same(n + ": ArrowLeft steps back, asks nothing, no mark left",
+         (st["k"], st["asking"], st["marks"], st["verdict"]),
+         (2, False, {}, None))
+    driver.execute_script(SLIDER_JS, 3)
+    press(driver, Keys.ARROW_RIGHT)
+    driver.execute_script("arguments[0].focus();",
+                          predict_cell(driver, "funkcja/a"))
+    ActionChains(driver).send_keys(" ").perform()
+    press(driver, Keys.ENTER)
+    st = state()
+    same(n + ": by keys at 4.1, 4.2 right: funkcja/a",
+         (st["k"], st["marks"], st["verdict"], st["score"]),
+         (4, {"funkcja/a right": "\u2713"}, "Right: the step wrote "
+          "funkcja/a.", "2 of 3 right"))
+    report(0 < st["right"] <= st["width"] <= 800, n + ": at "
+           "800 pixels the verdict within the window",
+           "%s > %s" % (st["right"], st["width"]))
+    if os.environ.get("PREDICT_SHOT"):
+        driver.save_screenshot(os.environ["PREDICT_SHOT"])
+    press(driver, "p")
+    press(driver, Keys.ARROW_RIGHT)
+    st = state()
+    same(n + ": p turns it off; ArrowRight then shows 4.3 as before",
+         (st["k"], st["asking"], st["score"], st["pressed"], st["hash"],
+          st["marks"], st["legend"]),
+         (5, False, None, "false", "#step=4.3", {}, False))
+
+
 # --- a long run -----------------------------------------------------------
 
 # Its fifth line wider than any window.
@@ -1906,6 +2036,10 @@ def main():
                                     work / (name + ".html"), traces[name],
                                     order, sources[name], caller,
                                     extra, hashed[name]) or {}
+                if name == "storestep" and ran[name, "html"]:
+                    guarded(name + ": predict", check_predict, driver,
+                            work / (name + ".html"))
+                    driver.set_window_size(1600, 1200)  # as it was
                 if ran[name, "svg"]:
                     guarded(name + " --svg", check_svg_dir, driver, name,
                             work / (name + ".svg"), order, pages)

@@ -329,6 +329,69 @@ class Calls(unittest.TestCase):
         self.assertEqual([p for p in tree.root.all("p")
                           if "returned" in p.classes()], [])
 
+class Predict(unittest.TestCase):
+    """Predict mode's markup, the same on every run: its button in the
+    controls, its question and its Check hidden until asked, its count
+    hidden until on, and its marks in the legend, each with a glyph."""
+
+    def test_markup(self):
+        for run, lines in ((runs.walk(), runs.WALK_SOURCE),
+                           (runs.bump(), runs.BUMP_SOURCE)):
+            tree = parse(build(run, lines, "p"))
+            with self.subTest(lines=lines[0]):
+                (nav,) = tree.root.all("nav")
+                (button,) = nav.all("button", id="predict")
+                self.assertEqual((button.text(), button.attrs["aria-pressed"]),
+                                 ("predict (p)", "false"))
+                (score,) = nav.all("output", id="score")
+                self.assertIn("hidden", score.attrs)
+                (quiz,) = tree.root.all("div", id="quiz")
+                self.assertIn("hidden", quiz.attrs)
+                (ask,) = quiz.all("p", id="ask")
+                self.assertEqual(ask.text(), (
+                    "What will the next step change? Click the cells you "
+                    "expect it to write, then press Enter or Check."))
+                (check,) = quiz.all("button", id="check")
+                self.assertEqual(check.text(), "Check")
+                (verdict,) = tree.root.all("p", id="verdict")
+                self.assertIn("hidden", verdict.attrs)
+                # No step's cell marked before the script asks.
+                self.assertEqual([c for s in tree.root.all("section")
+                                  for g in s.all("g") for c in g.classes()
+                                  if c.startswith("p-")], [])
+
+    def test_legend(self):
+        tree = parse(build(runs.walk(), runs.WALK_SOURCE, "walk"))
+        (legend,) = tree.root.all("details", id="legend")
+        (marks,) = legend.all("ul", id="predict-legend")
+        self.assertIn("hidden", marks.attrs)
+        got = {}
+        for li in marks.all("li"):
+            (g,) = li.all("g")
+            glyphs = [t.text() for t in g.all("text")
+                      if "p-glyph" in t.classes()]
+            (rect,) = g.all("rect")
+            got[li.attrs["data-key"]] = (
+                [c for c in g.classes() if c != "cell"], glyphs,
+                rect.attrs.get("stroke-dasharray"),
+                "".join(c for c in li.children if isinstance(c, str)).strip())
+        self.assertEqual(got, {
+            "p-guessed": (["p-guessed"], ["?"], None,
+                          "a cell you guessed the next step writes"),
+            "p-right": (["p-right"], ["\u2713"], None,
+                        "right: guessed, and the step wrote it"),
+            "p-wrong": (["p-wrong"], ["\u2717"], None,
+                        "wrong: guessed, but the step did not write it"),
+            "p-missed": (["p-missed"], ["!"], None,
+                         "missed: the step wrote it, not guessed")})
+        # Told apart by their lines too, not by colour alone.
+        dashes = {k: re.search(r"g\.cell\.%s > rect \{[^}]*"
+                               r"stroke-dasharray: ([^;]+);" % k,
+                               page.STYLE).group(1)
+                  for k in got}
+        self.assertEqual(len(set(dashes.values())), 4, dashes)
+
+
 class Errors(unittest.TestCase):
     """runs.linked_list: one memory error, at step 5, line 20."""
 

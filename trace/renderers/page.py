@@ -13,9 +13,12 @@ import re
 from html import escape
 
 import model
-from . import ending, findings, markdown, picture, reach, rows, texts
+from . import ending, findings, markdown, picture, predict, reach, rows, \
+    texts
 from .page_script import SCRIPT
-from .page_style import STYLE
+from .page_style import STYLE as PAGE_STYLE
+
+STYLE = PAGE_STYLE + predict.STYLE
 
 
 PLAY = ('<button id="play" type="button" aria-pressed="false">&#9654; play'
@@ -130,12 +133,16 @@ def legend():
     rows.draw_cursor(d, "legend/cursor", ("i", 2, None), (2, 56), 2)
     items.append(sample(d, "cursor", 60, 18 + rows.SMALL) +
                  "a cursor: where an index variable points in its array")
-    # Out of the way until asked for, by its button or the key "?".
-    return '<details id="legend"><summary>legend (?)</summary>' \
-        '<ul class="legend" aria-label="legend">%s</ul></details>' % "".join(
-        '<li data-key="%s">%s</li>' % (key, item) for key, item in zip(
-            ["ran", "next", "caller", "erred"] + [c[0] for c in shown] +
-            [b[0] for b in blocks] + ["cursor"], items))
+    # Out of the way until asked for, by its button or the key "?"; the
+    # marks of predict mode shown in it while that is on.
+    return '<details id="legend"><summary>legend (?)</summary><div>' \
+        '<ul class="legend" aria-label="legend">%s</ul>%s</div></details>' % (
+            "".join('<li data-key="%s">%s</li>' % (key, item)
+                    for key, item in zip(
+                        ["ran", "next", "caller", "erred"] +
+                        [c[0] for c in shown] + [b[0] for b in blocks] +
+                        ["cursor"], items)),
+            predict.legend())
 
 
 def sample(d, name, w, h):
@@ -255,8 +262,8 @@ def top(name, said, count, erred):
             '<button id="next" type="button">next &rarr;</button>'
             '<output id="position">%s</output>%s%s%s</nav>'
             % (max(count - 1, 0), erred[0],
-               "1 / %d" % count if count else "", erred[1], PLAY,
-               legend())]
+               "1 / %d" % count if count else "", erred[1],
+               PLAY + predict.BUTTON, legend()), predict.QUIZ]
 
 
 def page(model, name, lines, drawn):

@@ -1,5 +1,6 @@
 """The page's script: the steps shown in turn, by key, button, slider,
 play and address, and each pane following the step."""
+from .predict import SCRIPT as PREDICT
 
 SCRIPT = """
 "use strict";
@@ -42,6 +43,7 @@ function touched(k) {
 function show(k) {
   if (!steps.length) return;
   k = Math.max(0, Math.min(steps.length - 1, k));
+  endQuiz();
   steps[current].hidden = true;
   steps[k].hidden = false;
   current = k;
@@ -56,12 +58,15 @@ function show(k) {
   output.scrollTop = output.scrollHeight;
   slider.value = String(k);
   position.textContent = (k + 1) + " / " + steps.length;
-  try { history.replaceState(null, "", "#step=" + s.step); } catch (e) {}
+  try { history.replaceState(
+    null, "", "#" + (predicting ? "predict&" : "") + "step=" + s.step); } catch (e) {}
 }
 function fromHash() {
-  const m = /^#step=(.*)$/.exec(location.hash);
+  // #step=LABEL, #predict, #predict&step=LABEL
+  const m = /^#(predict(?:&|$))?(?:step=(.*))?$/.exec(location.hash);
+  setPredict(Boolean(m && m[1]));
   let want = null;
-  try { want = m ? decodeURIComponent(m[1]) : null; } catch (e) {}
+  try { want = m && m[2] ? decodeURIComponent(m[2]) : null; } catch (e) {}
   const k = steps.findIndex(s => s.dataset.step === want);
   return k < 0 ? 0 : k;
 }
@@ -97,7 +102,7 @@ function start() {
 play.addEventListener("click", () => playing === null ? start() : pause());
 speed.addEventListener("change", () => { if (playing !== null) { pause(); start(); } });
 document.getElementById("prev").addEventListener("click", () => show(current - 1));
-document.getElementById("next").addEventListener("click", () => show(current + 1));
+document.getElementById("next").addEventListener("click", forward);
 slider.addEventListener("input", () => show(Number(slider.value)));
 // The legend, and the banner's whole text, shown on demand.
 const legend = document.getElementById("legend");
@@ -105,7 +110,7 @@ const banner = document.getElementById("ending");
 banner.addEventListener("click", () => banner.classList.toggle("open"));
 // Just under its button, however the controls wrapped, within the window.
 legend.addEventListener("toggle", () => {
-  const list = legend.querySelector("ul");
+  const list = legend.querySelector("div");
   const top = legend.getBoundingClientRect().bottom + 4;
   list.style.top = top + "px";
   list.style.maxHeight = Math.max(innerHeight - top - 8, 48) + "px";
@@ -117,17 +122,30 @@ document.addEventListener("keydown", (e) => {
     e.preventDefault();
     return;
   }
+  if (e.key === "p") {
+    predictButton.click();
+    e.preventDefault();
+    return;
+  }
+  if (e.key === "Enter" && asking &&
+      !(e.target.closest && e.target.closest("button, summary"))) {
+    check();
+    e.preventDefault();
+    return;
+  }
   if (e.key === "e" || e.key === "E") {
     toError(e.key === "e");
     e.preventDefault();
     return;
   }
-  const to = {ArrowRight: current + 1, ArrowLeft: current - 1, Home: 0,
+  if (e.key === "ArrowRight") { forward(); e.preventDefault(); return; }
+  const to = {ArrowLeft: current - 1, Home: 0,
               End: steps.length - 1}[e.key];
   if (to === undefined) return;
   show(to);
   e.preventDefault();  // nor the slider's own step, nor a scroll
 });
+""" + PREDICT + """
 window.addEventListener("hashchange", () => show(fromHash()));
 show(fromHash());
 """

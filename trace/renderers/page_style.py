@@ -33,7 +33,7 @@ nav button { font-size: 1em; }
                   border: 1px solid #767676; border-radius: 3px;
                   background: #efefef; list-style: none; }
 /* Over the panes, so that showing it moves none of them. */
-#legend > ul { position: fixed; z-index: 1; top: 5em; right: 1em; left: 1em;
+#legend > div { position: fixed; z-index: 1; top: 5em; right: 1em; left: 1em;
                max-height: calc(100vh - 6em); overflow: auto;
                background: #fff; border: 2px solid #444;
                box-shadow: 0 2px 8px #0006; }
