@@ -1,5 +1,5 @@
 #!/bin/bash
-# usage: trace_cli.sh PROGRAM [misuse|options|time|stalls|busy|ends]
+# usage: trace_cli.sh PROGRAM [misuse|options|time|stalls|busy|ends|ends.forks|ends.signals|ends.watcher]
 # Checks that trace/trace answers misuse with a usage text or one line of
 # error, never a traceback, and outputs it cannot write before it starts
 # valgrind; its options for input, output and exit status; that its
@@ -413,7 +413,12 @@ expect "--function, gdb busy past the grace: work's first rows" \
     cmp "$out/first.md" <(grep -E '^\| [0-9]+ \| [0-9]+ \|' "$out/work.md" | head -n 3)
 fi
 
-if in_part ends; then
+# The ends part in three groups, ends.forks, ends.signals and ends.watcher,
+# each a ctest test of its own, so that a broken copy runs its group alone.
+in_ends() {
+    [ -z "$part" ] || [ "$part" = ends ] || [ "$part" = "ends.$1" ]
+}
+if in_ends forks || in_ends signals || in_ends watcher; then
 # A program that forks: a child that sleeps on, a daemon (forked twice, in
 # a session of its own), a child that runs another program; its parent
 # sleeps for the seconds it is given, then returns.  The child makes the
@@ -518,23 +523,27 @@ ended() {
 # program's child included, nor its scratch directory; killed with its
 # watcher, valgrind, gdb (even before it has started) and vgdb still end
 # by themselves.
-for how in child daemon exec; do
-    returned "$how" "$how" >"$out/$how.returned" &
-done
-while IFS='|' read -r name sig whom args; do
+if in_ends forks; then
+    for how in child daemon exec; do
+        returned "$how" "$how" >"$out/$how.returned" &
+    done
+fi
+while IFS='|' read -r group name sig whom args; do
     read -ra args <<<"$args"
+    in_ends "$group" || continue
     ended "$name" "$sig" "$whom" "${args[@]}" >"$out/$name.ended" &
 done <<END
-TERM|TERM|tracer|forked $out/none $out/forks child $out/nap 30
-INT|INT|tracer|forked $out/none $out/forks child $out/nap 30
-HUP|HUP|tracer|forked $out/none $out/forks child $out/nap 30
-KILL|KILL|tracer|forked $out/none $out/forks child $out/nap 30
-KILL-group|KILL|group|forked $out/none $out/forks child $out/nap 30
-KILL-watcher|KILL|watcher|4 $out/none $out/sleeper
-KILL-watcher-gdb-starting|KILL|watcher|3 $out/slower $out/sleeper
+signals|TERM|TERM|tracer|forked $out/none $out/forks child $out/nap 30
+signals|INT|INT|tracer|forked $out/none $out/forks child $out/nap 30
+signals|HUP|HUP|tracer|forked $out/none $out/forks child $out/nap 30
+signals|KILL|KILL|tracer|forked $out/none $out/forks child $out/nap 30
+signals|KILL-group|KILL|group|forked $out/none $out/forks child $out/nap 30
+watcher|KILL-watcher|KILL|watcher|4 $out/none $out/sleeper
+watcher|KILL-watcher-gdb-starting|KILL|watcher|3 $out/slower $out/sleeper
 END
 wait
 while IFS='|' read -r name how; do
+    [ -e "$out/$how.returned" ] || continue
     { read -r status left && read -r end; } <"$out/$how.returned"
     expect "$name: the tracer's status $status, want 0" test "$status" -eq 0
     expect "$name: the trace's end" test "$end" = 'main returned 0; exit status 0.'
@@ -545,6 +554,7 @@ a daemon|daemon
 a child that runs another program|exec
 END
 while IFS='|' read -r name want left; do
+    [ -e "$out/$name.ended" ] || continue
     read -r status took files <"$out/$name.ended"
     expect "$name: the tracer's status $status, want $want" test "$status" = "$want"
     expect "$name: nothing of the run left after $took ms" test "$took" -le 5000

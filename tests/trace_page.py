@@ -18,6 +18,10 @@ ghost cell past a block, the words of memcheck's errors at their steps),
 grid grid.c's page (an array of arrays as a grid under its row and column
 indices, a pointer into it, a string's terminator and the cells after it),
 and the default part the rest, so that ctest runs them side by side.
+--part storestep.GROUP or tablewalk.GROUP checks one group of that page's:
+sections (each row's section, the legend and the pictures), keys (the
+keys, buttons, slider, address and play), predict (predict mode) or
+screens (the panes at 1280x800 and 800x600, and 800 pixels wide).
 --models DIR keeps each recorded run in DIR and replays it while the
 tracer's code but its renderers is as it was (tests/recorded.py).
 Prints "ok   WHAT" or "FAIL WHAT" for each check and exits 1 if any failed.
@@ -77,6 +81,10 @@ HOSTILE_OUTPUT = {"1": "", "2": IMG + "\n", "3": IMG + "\n" + SCRIPT + "\n",
                   "4": IMG + "\n" + SCRIPT + "\n",
                   "5": IMG + "\n" + SCRIPT + "\n",
                   "6": IMG + "\n" + SCRIPT + "\n"}
+
+# A program's checks in groups, PART.GROUP each alone: the sections and
+# pictures, the keys and buttons, predict mode, the screens.
+GROUPS = ("sections", "keys", "predict", "screens")
 
 failures = 0
 
@@ -762,6 +770,9 @@ def check_navigation(driver, name, url, order, hashed):
     slider.send_keys(Keys.ARROW_RIGHT)
     report(at(state(), min(k + 1, n - 1)), name + ": ArrowRight on the "
            "slider moves it, and the step, by one")
+    slider.send_keys(Keys.ARROW_LEFT)
+    report(at(state(), min(k + 1, n - 1) - 1), name + ": ArrowLeft on the "
+           "slider moves it, and the step, back by one")
     slider.send_keys(Keys.END)
     end_ok = at(state(), n - 1)
     slider.send_keys(Keys.HOME)
@@ -891,16 +902,20 @@ def check_play(driver, name, url, n):
 
 
 def check_page(driver, name, html_path, trace, order, source, caller,
-               extra, hashed):
+               extra, hashed, groups=GROUPS):
     url = Path(html_path).resolve().as_uri()
-    open_page(driver, html_path)
-    check_offline(driver, name + " page")
-    banner = check_legend(driver, name)
-    same(name + ": the banner says how the run ended", banner,
-         "How the run ended: " + trace["end"])
-    steps, pages = read_sections(driver)
-    check_sections(name, trace, order, source, steps, pages, caller)
-    guarded(name + ": hand checks", extra, pages)
+    pages = {}
+    if "sections" in groups:
+        open_page(driver, html_path)
+        check_offline(driver, name + " page")
+        banner = check_legend(driver, name)
+        same(name + ": the banner says how the run ended", banner,
+             "How the run ended: " + trace["end"])
+        steps, pages = read_sections(driver)
+        check_sections(name, trace, order, source, steps, pages, caller)
+        guarded(name + ": hand checks", extra, pages)
+    if "keys" not in groups:
+        return pages
     guarded(name + ": navigation", check_navigation, driver, name, url,
             order, hashed)
     guarded(name + ": play", check_play, driver, name, url, len(order))
@@ -1795,6 +1810,7 @@ def check_loop(driver, html_path):
 
 # --- running the tracer -------------------------------------------------
 
+
 def built_in(models, work):
     """Where the programs are built: beside the models, if kept, for their
     paths to be the same from one run to the next."""
@@ -1942,8 +1958,11 @@ def main():
         part, args = args[1], args[2:]
     if args[:1] == ["--models"] and len(args) > 1:
         models, args = Path(args[1]), args[2:]
+    part, _, group = part.partition(".")
+    groups = {group} if group else set(GROUPS)
     if len(args) != 3 or part not in ("main", "storestep", "tablewalk",
-                                      "hostile", "loop", "heap", "grid"):
+                                      "hostile", "loop", "heap", "grid") \
+            or not groups <= set(GROUPS):
         sys.stderr.write(__doc__)
         return 2
     tracer, storestep, tablewalk = args
@@ -2035,12 +2054,13 @@ def main():
                     pages = guarded(name + " page", check_page, driver, name,
                                     work / (name + ".html"), traces[name],
                                     order, sources[name], caller,
-                                    extra, hashed[name]) or {}
-                if name == "storestep" and ran[name, "html"]:
+                                    extra, hashed[name], groups) or {}
+                if name == "storestep" and ran[name, "html"] and \
+                        "predict" in groups:
                     guarded(name + ": predict", check_predict, driver,
                             work / (name + ".html"))
                     driver.set_window_size(1600, 1200)  # as it was
-                if ran[name, "svg"]:
+                if ran[name, "svg"] and "sections" in groups:
                     guarded(name + " --svg", check_svg_dir, driver, name,
                             work / (name + ".svg"), order, pages)
             if built and ran.get(("hostile", "html")) and \
@@ -2051,7 +2071,8 @@ def main():
                       "tablewalk": (len(TABLEWALK_ORDER), True),
                       "hostile": (len(HOSTILE_ORDER), False)}
             # A teacher's screens; at 800x600 tablewalk's source scrolls.
-            for w, h in ((1280, 800), (800, 600)):
+            for w, h in ((1280, 800), (800, 600)) if "screens" in groups \
+                    else ():
                 driver.set_window_size(w, h)
                 for name in ("storestep", "tablewalk"):
                     if ran.get((name, "html")):
@@ -2063,7 +2084,7 @@ def main():
                             guarded(name + ": the legend", check_legend_toggle,
                                     driver, name, url)
             for name, (count, tall) in narrow.items():
-                if ran.get((name, "html")):
+                if ran.get((name, "html")) and "screens" in groups:
                     guarded(name + " at 800 pixels", check_narrow, driver,
                             name, (work / (name + ".html")).as_uri(),
                             list(range(count)) +
