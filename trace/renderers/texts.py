@@ -65,9 +65,10 @@ def text(v):
     if "pointer" in v:
         return v["pointer"] + (" (dangling)" if v.get("dangling") else "")
     if "elements" in v:
-        # A plain text's element as it is, without a call: a large array
+        # A plain or indeterminate element without a call: a large array
         # has a thousand a row.
         return listed([x["text"] if len(x) == 1 and "text" in x
+                       else "?" if "indeterminate" in x
                        else text(x) for x in v["elements"]], v.get("more"))
     if "pairs" in v:
         out = ["[%s] = %s" % (text(k), text(x)) for k, x in v["pairs"]]
@@ -82,7 +83,7 @@ def listed(items, more):
     """Items in braces, a run of ten or more the same said once."""
     out = []
     for item, same in itertools.groupby(items):
-        count = sum(1 for _ in same)
+        count = len(list(same))
         if count >= 10:
             out.append("%s <repeats %d times>" % (item, count))
         else:
