@@ -4,7 +4,9 @@
 
 The tracer's cost per row beside gdb's own breakpoint on every line and
 continue, both under valgrind's gdbserver with the tracer's options, in one
-run: a loop, recursions and arrays (bench/rows/), each run at two sizes, the
+run: a loop, recursions, arrays and large data (a grid local to main, a
+global array of a million ints, a heap block of 40 MB; bench/rows/), each
+run at two sizes, the
 slope (t2 - t1) / (rows2 - rows1) taken so that start-up cancels; each size
 run R times (default 1) in turn with the other tool, the median taken, and
 the case measured again when a slope comes out at or below 0.  The tracer's
@@ -12,9 +14,10 @@ rows are counted in its trace, gdb's stops by its script.  Prints a table of
 both slopes and their ratios, a row as each case is done, the accesses that
 the largest array's trace holds against those its walk made, and whether
 each bound holds; --strict exits 1 when one does not.  --quick takes the
-smallest sizes, two cases side by side, whose figures mean nothing.
---cases takes only some kinds of case, among loop, depth and array (say
-loop,array), the loop always among them."""
+smallest sizes, two cases side by side, whose figures mean nothing, and
+no large data.  --cases takes only some kinds of case, among loop, depth,
+array, grid, global and heap (say loop,array), the loop always among
+them."""
 import argparse
 import os
 import shutil
@@ -37,6 +40,9 @@ from command import launch  # noqa: E402 - valgrind as the tracer starts it
 LOOP_BOUND = 1.5
 CASE_BOUND = 2.0
 ATTEMPTS = 3
+# The kinds of case of large data, each bounded as the arrays are; not in
+# --quick.
+LARGE = ("grid", "global", "heap")
 
 
 class Failure(Exception):
@@ -69,6 +75,13 @@ def cases(quick, passes):
     for elements in (10, 1000, 10000):
         out.append(Case("array %d" % elements, "array.c",
                         "ELEMENTS=%d" % elements, walk))
+    if not quick:
+        # Large data: a grid's rows of 200 cells, three rows a cell; a
+        # global array and a heap block, walked as the loop goes.
+        out += [Case("grid 200x200", "grid.c", None,
+                     (max(1, passes // 400), max(2, passes // 200))),
+                Case("global 1000000", "global.c", None, walk),
+                Case("heap 40MB", "heap.c", None, walk)]
     return out
 
 
@@ -219,10 +232,12 @@ def report(measured, quick):
     loop = None
     ratios = {}
     labels = []
+    runs = {}
     for case, (got, (tracer, gdb)) in measured:
         loop = tracer if loop is None else loop
         ratios[case.label] = (tracer / gdb, tracer / loop)
         labels.append(case)
+        runs[case.label] = got
         print("| %s | %d, %d | %d, %d | %.2f | %.2f | %.2f | %.2f |" % (
             case.label, case.sizes[0], case.sizes[1], got["tracer"][0][1],
             got["tracer"][1][1], tracer, gdb, tracer / gdb, tracer / loop),
@@ -233,11 +248,11 @@ def report(measured, quick):
     if arrays:
         largest = arrays[-1]
         made = 2 * largest.sizes[1]  # a pass writes an element, reads it
-        held = got["tracer"][1][2]
+        held = runs[largest.label]["tracer"][1][2]  # not a later case's
         print("accesses: %s, %d passes: %d in the table of %d made" % (
             largest.label, largest.sizes[1], held, made))
     checks = [("loop: tracer / gdb", ratios["loop"][0], LOOP_BOUND)]
-    for kind in ("depth", "array"):
+    for kind in ("depth", "array") + LARGE:
         last = [c for c in labels if c.label.startswith(kind)][-1:]
         checks += [("%s: tracer / loop" % c.label, ratios[c.label][1],
                     CASE_BOUND) for c in last]
@@ -269,13 +284,16 @@ def main():
                    help="runs of each size, the median taken (default 1)")
     p.add_argument("--strict", action="store_true",
                    help="exit 1 when a bound does not hold")
-    p.add_argument("--cases", default="loop,depth,array", metavar="KINDS",
-                   help="the kinds of case, among loop, depth and array "
-                        "(default all)")
+    p.add_argument("--cases", default="loop,depth,array," + ",".join(LARGE),
+                   metavar="KINDS",
+                   help="the kinds of case, among loop, depth, array, grid, "
+                        "global and heap (default all)")
     options = p.parse_args()
     kinds = options.cases.split(",")
-    if "loop" not in kinds or not set(kinds) <= {"loop", "depth", "array"}:
-        p.error("--cases: loop and any of depth and array, by commas")
+    if "loop" not in kinds or \
+            not set(kinds) <= {"loop", "depth", "array"} | set(LARGE):
+        p.error("--cases: loop and any of depth, array, grid, global and "
+                "heap, by commas")
     runs = 1 if options.quick else max(options.runs, 1)
     try:
         found = tools()

@@ -118,6 +118,13 @@ class Text(unittest.TestCase):
              "{{0, 0} <repeats 10 times>}"),
             ("indeterminate elements",
              {"elements": [{"indeterminate": True}, t("1")]}, "{?, 1}"),
+            ("strings in an array, one with a cell after its terminator",
+             {"elements": [
+                 {"text": "\"ab\"", "string": 2, "elements": [
+                     t("'a'"), t("'b'"), t("'\\0'"), t("'\\0'")]},
+                 {"text": "\"c\"", "string": 1, "elements": [
+                     t("'c'"), t("'\\0'"), t("'x'"), t("'\\0'")]}]},
+             "{\"ab\", {\"c\", '\\0', 'x', '\\0'}}"),
             ("some left out", dict(ints(1, 2), more=5), "{1, 2, ... 5 more}"),
             ("left out, how many unknown", dict(ints(1, 2), more=True),
              "{1, 2, ...}"),

@@ -39,7 +39,12 @@ class Cases(unittest.TestCase):
             ("depth 1000", "DEPTH=1000", (0, 1)),
             ("array 10", "ELEMENTS=10", (500, 1000)),
             ("array 1000", "ELEMENTS=1000", (500, 1000)),
-            ("array 10000", "ELEMENTS=10000", (500, 1000))])
+            ("array 10000", "ELEMENTS=10000", (500, 1000)),
+            ("grid 200x200", None, (2, 5)),
+            ("global 1000000", None, (500, 1000)),
+            ("heap 40MB", None, (500, 1000))])
+        sources = [c.source for c in trace_cost.cases(False, 1000)[-3:]]
+        self.assertEqual(sources, ["grid.c", "global.c", "heap.c"])
         quick = [c.label for c in trace_cost.cases(True, 1000)]
         self.assertEqual(quick, ["loop", "depth 2", "depth 4", "depth 8",
                                  "array 10", "array 1000", "array 10000"])
@@ -115,6 +120,29 @@ class Report(unittest.TestCase):
                 "check: loop: tracer / gdb 1.25 within 1.5: holds",
                 "check: depth 1000: tracer / loop 1.50 within 2.0: holds",
                 "check: array 10000: tracer / loop 2.50 within 2.0: fails",
+                "check: array 10000: every access in the table: holds"]:
+            self.assertIn(want, lines)
+        self.assertFalse(ok)
+
+    def test_large_data(self):
+        # Each bounded against the loop; the accesses the largest array's,
+        # not the last case's.
+        ok, lines = printed([
+            case("loop", (50, 100), 2.0, 1.6),
+            case("array 10000", (500, 1000), 3.0, 2.0, accesses=2000),
+            case("grid 200x200", (2, 5), 4.2, 2.0),
+            case("global 1000000", (500, 1000), 3.0, 2.0, accesses=7),
+            case("heap 40MB", (500, 1000), 2.0, 2.0, accesses=9)])
+        for want in [
+                "| grid 200x200 | 2, 5 | 10, 20 | 4.20 | 2.00 | 2.10 "
+                "| 2.10 |",
+                "accesses: array 10000, 1000 passes: 2000 in the table of "
+                "2000 made",
+                "check: array 10000: tracer / loop 1.50 within 2.0: holds",
+                "check: grid 200x200: tracer / loop 2.10 within 2.0: fails",
+                "check: global 1000000: tracer / loop 1.50 within 2.0: "
+                "holds",
+                "check: heap 40MB: tracer / loop 1.00 within 2.0: holds",
                 "check: array 10000: every access in the table: holds"]:
             self.assertIn(want, lines)
         self.assertFalse(ok)

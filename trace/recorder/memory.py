@@ -60,14 +60,6 @@ class Watched:
                 at += 1
         return runs
 
-    def within(self, first, end):
-        """A part (first, end) of the bytes that lies in one watched
-        object, or None."""
-        for start, (stop, _) in self.objects.items():
-            if start < end and first < stop:
-                return max(first, start), min(end, stop)
-        return None
-
     def covers(self, address, size):
         """Whether the bytes lie all in one watched object."""
         return self.holding(address, size) is not None
@@ -134,13 +126,7 @@ class Memory:
         self.number = 0 if earlier is None else earlier.number + 1
         self.kept = {}
         if earlier is not None:
-            for n, data in earlier.blocks.items():
-                if data is not None:
-                    self.keep(n, data, n * self.BLOCK, (n + 1) * self.BLOCK,
-                              earlier.number)
-            for n, kept in earlier.kept.items():
-                if kept[3] > self.number - KEPT_LOOKS:
-                    self.keep(n, *kept)
+            self.carry(earlier)
         self.vbits = {}
         self.known = []  # (first, end) that check_memory found defined
         self.given = {}  # address -> the bytes of a local, as gdb read it
@@ -151,10 +137,24 @@ class Memory:
             self.blocks[n] = read_bytes(n * self.BLOCK, self.BLOCK)
         return self.blocks[n]
 
-    def keep(self, n, data, first, end, seen):
-        part = self.watched.within(first, end)
-        if part is not None:
-            self.kept[n] = (data,) + part + (seen,)
+    def carry(self, earlier):
+        """Keeps the watched part of the blocks the look before read,
+        then of those it kept that the last few looks used, each within
+        the first watched object it meets, in a loop of
+        its own: a large array's are many at every look."""
+        spans = [(start, stop)
+                 for start, (stop, _) in self.watched.objects.items()]
+        size = self.BLOCK
+        parts = [(n, data, n * size, (n + 1) * size, earlier.number)
+                 for n, data in earlier.blocks.items() if data is not None]
+        parts += [(n,) + kept for n, kept in earlier.kept.items()
+                  if kept[3] > self.number - KEPT_LOOKS]
+        for n, data, first, end, seen in parts:
+            for start, stop in spans:
+                if start < end and first < stop:
+                    self.kept[n] = (data, max(first, start), min(end, stop),
+                                    seen)
+                    break
 
     def kept_part(self, n, low, high):
         """Bytes low to high of block n as a look before read them, or
@@ -174,9 +174,17 @@ class Memory:
     def fetch(self, address, size):
         """Reads the blocks of size bytes at address in one request: the
         elements of an array that are shown."""
-        numbers = [n for n, low, high in self.pieces(address, size)
-                   if n not in self.blocks and
-                   self.kept_part(n, low, high) is None]
+        numbers, size_of = [], self.BLOCK
+        for n in range(address // size_of,
+                       (address + max(size, 1) - 1) // size_of + 1):
+            if n in self.blocks:
+                continue
+            kept = self.kept.get(n)  # as kept_part has it, inline
+            if kept is not None and kept[1] <= max(address, n * size_of) \
+                    and min(address + size, (n + 1) * size_of) <= kept[2]:
+                self.kept[n] = kept[:3] + (self.number,)
+            else:
+                numbers.append(n)
         if len(numbers) < 2:
             return
         low, high = numbers[0], numbers[-1] + 1

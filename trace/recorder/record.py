@@ -26,4 +26,5 @@ def main(config_text):
         result = {"error": "could not be traced: %s: %s"
                   % (type(error).__name__, error)}
     with open(config.out, "w") as out:
-        json.dump(result, out)
+        # In one piece: json.dump encodes in Python, a large model slowly.
+        out.write(json.dumps(result))

@@ -6,6 +6,7 @@ import struct
 import gdb
 
 import model
+from . import seen
 from .debuginfo import short_name
 from .hidden import HIDDEN, read_bytes
 from .literals import char_text, float_text, signed, string_text
@@ -17,6 +18,7 @@ from .memory import Held
 ARRAY_SHOWN = 100
 LEAVES_SHOWN = 1000
 STRING_MAX = 4096
+SEEN = seen.Seen()  # one program a recorder
 
 REFERENCES = (gdb.TYPE_CODE_REF, gdb.TYPE_CODE_RVALUE_REF)
 AGGREGATES = (gdb.TYPE_CODE_ARRAY, gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION)
@@ -141,8 +143,12 @@ class Reader:
         low, high = t.range()
         element = t.target()
         length = high - low + 1
+        aggregate = strip(element).code in AGGREGATES
+        shown = min(length, ARRAY_SHOWN)
+        if aggregate:
+            shown = min(shown, max(1, LEAVES_SHOWN // leaves(element)))
         # Only the elements shown are read, in one request.
-        memory.fetch(address, min(length, ARRAY_SHOWN) * element.sizeof)
+        memory.fetch(address, shown * element.sizeof)
         if is_char(strip(element)):
             # The bytes first: only the string's own need be defined.
             data = memory.bytes_at(address, min(t.sizeof, STRING_MAX + 1))
@@ -154,10 +160,6 @@ class Reader:
                     self.value(element, memory, address + i)
                     for i in range(min(length, ARRAY_SHOWN))],
                     length - ARRAY_SHOWN if length > ARRAY_SHOWN else None)
-        aggregate = strip(element).code in AGGREGATES
-        shown = min(length, ARRAY_SHOWN)
-        if aggregate:
-            shown = min(shown, max(1, LEAVES_SHOWN // leaves(element)))
         more = length - shown if length > shown else None
         if aggregate:
             return model.array(
@@ -165,13 +167,27 @@ class Reader:
                  for i in range(shown)], more)
         # Scalars: their bytes and definedness asked once for them all.
         element = strip(element)
-        size, decode = element.sizeof, self.decoder(element)
-        data = memory.bytes_at(address, shown * size)
-        undefined = memory.undefined_bytes(address, shown * size)
-        return model.array(
-            [model.indeterminate() if any(undefined[i:i + size])
-             else decode(data[i:i + size])
-             for i in range(0, shown * size, size)], more)
+        data = memory.bytes_at(address, shown * element.sizeof)
+        undefined = memory.undefined_bytes(address, shown * element.sizeof)
+        return model.array(self.scalars(element, data, undefined), more)
+
+    def scalars(self, t, data, undefined):
+        """The values of scalars of type t side by side; integers' as told
+        before from the same bytes (seen.py)."""
+        told = None
+        if t.code == gdb.TYPE_CODE_INT and not is_char(t):
+            told = seen.key(t.sizeof, t.is_signed, data, undefined)
+            found = SEEN.get(told)
+            if found is not None:
+                return found
+        size, decode = t.sizeof, self.decoder(t)
+        whole = bytes(size)  # an element's bits all defined
+        out = [model.indeterminate() if undefined[i:i + size] != whole
+               else decode(data[i:i + size])
+               for i in range(0, len(data), size)]
+        if told is not None:
+            SEEN.put(told, out)
+        return out
 
     def decoder(self, t):
         """bytes -> value, for one scalar type: an integer's asked of gdb's

@@ -1,6 +1,7 @@
 """The program's values, names and output as text, and as Markdown that
 no renderer takes for markup: code spans that hold any text, names left as
 they are only when plain."""
+import itertools
 import re
 
 
@@ -64,7 +65,11 @@ def text(v):
     if "pointer" in v:
         return v["pointer"] + (" (dangling)" if v.get("dangling") else "")
     if "elements" in v:
-        return listed([text(x) for x in v["elements"]], v.get("more"))
+        # A plain or indeterminate element without a call: a large array
+        # has a thousand a row.
+        return listed([x["text"] if len(x) == 1 and "text" in x
+                       else "?" if "indeterminate" in x
+                       else text(x) for x in v["elements"]], v.get("more"))
     if "pairs" in v:
         out = ["[%s] = %s" % (text(k), text(x)) for k, x in v["pairs"]]
         if v.get("more"):
@@ -77,16 +82,12 @@ def text(v):
 def listed(items, more):
     """Items in braces, a run of ten or more the same said once."""
     out = []
-    i = 0
-    while i < len(items):
-        j = i
-        while j < len(items) and items[j] == items[i]:
-            j += 1
-        if j - i >= 10:
-            out.append("%s <repeats %d times>" % (items[i], j - i))
+    for item, same in itertools.groupby(items):
+        count = len(list(same))
+        if count >= 10:
+            out.append("%s <repeats %d times>" % (item, count))
         else:
-            out += items[i:j]
-        i = j
+            out += [item] * count
     if more:
         out.append("..." if more is True else "... %d more" % more)
     return "{" + ", ".join(out) + "}"
