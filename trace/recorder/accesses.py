@@ -282,12 +282,18 @@ class Watches:
             # A load stops at its own instruction, which names the
             # elements, as a store in the program's own code does.
             covered = layout.covered(address, size or 1)
+            mark = self.run.line_stops
             if kind == "write":
                 # What the store covers is defined now.
                 first, end = layout.stored(address, size)
                 self.run.memory().forget(first, end)
                 self.run.watched.stored(first, end)
+                self.run.watched.undefine(address, self.instructions.
+                                          stored_bits(size, mark))
                 watch.note_bytes(self.run.memory(), first, end)
+            else:
+                self.instructions.note_load(self.run.watched, address, size,
+                                            mark)
             before = self.earlier(watch, covered) if kind == "read" else []
             return [(i, "write") for i in before] + \
                 [(i, kind) for i in covered]

@@ -1,0 +1,19 @@
+struct box { int a[3]; };
+struct pt { int x, y; };
+
+int main(void)
+{
+    struct box s;
+    s.a[0] = 1;
+    struct box t = s;
+    t.a[2] = 5;
+    int u;
+    int v[2];
+    v[0] = u;
+    v[1] = t.a[0];
+    struct pt p;
+    p.x = 2;
+    struct pt q[1];
+    q[0] = p;
+    return v[1] + q[0].x;
+}
