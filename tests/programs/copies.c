@@ -1,5 +1,6 @@
 struct box { int a[3]; };
 struct pt { int x, y; };
+struct rec { char c[4]; int n; };
 
 int main(void)
 {
@@ -15,5 +16,9 @@ int main(void)
     p.x = 2;
     struct pt q[1];
     q[0] = p;
-    return v[1] + q[0].x;
+    int zero = 0;
+    v[1] = t.a[1] & zero;
+    struct rec r = {"ab", 7};
+    struct rec w = r;
+    return v[1] + q[0].x + w.n;
 }
