@@ -1,3 +1,4 @@
+#include <string.h>
 struct box { int a[3]; };
 struct pt { int x, y; };
 struct rec { char c[4]; int n; };
@@ -20,5 +21,10 @@ int main(void)
     v[1] = t.a[1] & zero;
     struct rec r = {"ab", 7};
     struct rec w = r;
-    return v[1] + q[0].x + w.n;
+    int part[2];
+    part[0] = 4;
+    int whole[2] = {8, 9};
+    size_t n = sizeof part;
+    memcpy(whole, part, n);
+    return v[1] + q[0].x + w.n + whole[0];
 }

@@ -311,8 +311,8 @@ class Watches:
             else:
                 changed = sorted(set(changed) | set(named))
         for index in changed:
-            self.run.watched.stored(layout.element_address(index),
-                                    layout.element_end(index))
+            self.run.heap.copies.stored(layout.element_address(index),
+                                        layout.element_end(index))
         return [(i, "write") for i in changed] + [(i, "read") for i in read]
 
     def earlier(self, watch, but):
