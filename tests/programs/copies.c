@@ -26,5 +26,8 @@ int main(void)
     int whole[2] = {8, 9};
     size_t n = sizeof part;
     memcpy(whole, part, n);
-    return v[1] + q[0].x + w.n + whole[0];
+    struct many { int a[100]; } m;
+    m.a[0] = 6;
+    struct many m2 = m;
+    return v[1] + q[0].x + w.n + whole[0] + m2.a[0];
 }

@@ -48,8 +48,13 @@ class Moves(unittest.TestCase):
                  ("addl   $0x1,-0x4(%rbp)", None),
                  ("cvtsi2sdl -0x4(%rbp),%xmm0", None),
                  ("movnti %eax,(%rdi)", None),
-                 ("rep stos %rax,%es:(%rdi)", None),
-                 ("movsl  %ds:(%rsi),%es:(%rdi)", None),
+                 # a string move's bytes come from memory, a string
+                 # store's from its register
+                 ("rep stos %rax,%es:(%rdi)", ("register", "rax")),
+                 ("stos   %al,%es:(%rdi)", ("register", "al")),
+                 ("rep movsq %ds:(%rsi),%es:(%rdi)", ("string", None)),
+                 ("movsl  %ds:(%rsi),%es:(%rdi)", ("string", None)),
+                 ("repz cmpsb %es:(%rdi),%ds:(%rsi)", None),
                  ("lea    -0x10(%rbp),%rax", None),
                  ("push   -0x8(%rbp)", None)]
         for asm, want in cases:

@@ -282,14 +282,14 @@ class Watches:
             # A load stops at its own instruction, which names the
             # elements, as a store in the program's own code does.
             covered = layout.covered(address, size or 1)
-            mark = self.run.line_stops
+            mark, memory = self.run.line_stops, self.run.memory()
             if kind == "write":
                 # What the store covers is defined now.
                 first, end = layout.stored(address, size)
                 self.run.memory().forget(first, end)
                 self.run.watched.stored(first, end)
                 self.run.watched.undefine(address, self.instructions.
-                                          stored_bits(size, mark))
+                                          stored_bits(size, mark, memory))
                 watch.note_bytes(self.run.memory(), first, end)
             else:
                 self.instructions.note_load(self.run.watched, address, size,

@@ -64,10 +64,18 @@ def registers(text):
 
 def store_source(asm):
     """What a move into memory stores: ("register", its name), or
-    ("immediate", None), defined; None for an instruction that is not a
-    plain move from a register or an immediate."""
+    ("immediate", None), defined, or ("string", None), a string move's
+    bytes from behind rsi; None for an instruction that is not a plain
+    move from a register, an immediate or memory."""
     text = asm.split("#")[0].strip()
-    if x86.STRING.match(text):
+    string = x86.STRING.match(text)
+    if string:
+        names = [r for r in registers(text) if register(r) is not None and
+                 r not in ("rsi", "rdi", "esi", "edi")]
+        if string.group(1) == "movs":
+            return "string", None
+        if string.group(1) == "stos" and len(names) == 1:
+            return "register", names[0]
         return None
     mnemonic, found, outside, roles = x86.split(text)
     if found is None or roles != (False, True) or not MOVE.match(mnemonic):

@@ -59,7 +59,7 @@ class Instructions:
                 mark = (mark,)
             self.carries[got[0]] = (at + self.chosen["length"], mark, got[1])
 
-    def stored_bits(self, size, mark):
+    def stored_bits(self, size, mark, memory):
         """Each byte's undefined bits of what the store just seen stored,
         or None where it cannot be told (taken as defined)."""
         if self.chosen is None or size is None:
@@ -67,8 +67,15 @@ class Instructions:
         source = carry.store_source(self.chosen["asm"])
         if source is None or source[0] == "immediate":
             return None
-        family = carry.register(source[1])[0]
         frame = gdb.newest_frame()
+        if source[0] == "string":
+            # A string move's source is behind rsi once it has moved.
+            at = (int(frame.read_register("rsi")) - size) & (2 ** 64 - 1)
+            try:
+                return memory.undefined_bytes(at, size)
+            except gdb.MemoryError:
+                return None
+        family = carry.register(source[1])[0]
         held = self.carries.get(family)
         carried = held[2] if held is not None and mark in held[1] and \
             self.straight(frame, held[0], self.chosen["addr"], family) \
