@@ -88,6 +88,11 @@ def start_valgrind(tools, program, args, stdin, work):
          # before a load is told by the address the load names (less
          # than --vgdb=full keeps by itself, at each instruction).
          "--vex-iropt-register-updates=allregs-at-mem-access",
+         # A store into watched memory keeps no V bits: the stored
+         # register's, read as shadow registers, say which bytes were
+         # undefined.  An aligned word partly watched is an access too,
+         # not one whose watched bytes memcheck takes for undefined.
+         "--vgdb-shadow-registers=yes", "--partial-loads-ok=no",
          "--vgdb-prefix=" + os.path.join(work, "vgdb"),
          "--leak-check=full", "--show-leak-kinds=all", "--error-limit=no",
          "--xml=yes",

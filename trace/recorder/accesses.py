@@ -282,12 +282,18 @@ class Watches:
             # A load stops at its own instruction, which names the
             # elements, as a store in the program's own code does.
             covered = layout.covered(address, size or 1)
+            mark, memory = self.run.line_stops, self.run.memory()
             if kind == "write":
                 # What the store covers is defined now.
                 first, end = layout.stored(address, size)
                 self.run.memory().forget(first, end)
                 self.run.watched.stored(first, end)
+                self.run.watched.undefine(address, self.instructions.
+                                          stored_bits(size, mark, memory))
                 watch.note_bytes(self.run.memory(), first, end)
+            else:
+                self.instructions.note_load(self.run.watched, address, size,
+                                            mark)
             before = self.earlier(watch, covered) if kind == "read" else []
             return [(i, "write") for i in before] + \
                 [(i, kind) for i in covered]
@@ -305,8 +311,8 @@ class Watches:
             else:
                 changed = sorted(set(changed) | set(named))
         for index in changed:
-            self.run.watched.stored(layout.element_address(index),
-                                    layout.element_end(index))
+            self.run.heap.copies.stored(layout.element_address(index),
+                                        layout.element_end(index))
         return [(i, "write") for i in changed] + [(i, "read") for i in read]
 
     def earlier(self, watch, but):

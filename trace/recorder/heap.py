@@ -7,6 +7,7 @@ import re
 import gdb
 
 import model
+from .copies import COPY, Copies
 from .hidden import read_bytes
 from .memory import make_undefined
 from .values import STRING_MAX, strip
@@ -62,12 +63,12 @@ def call_sites(program):
             continue
         for instruction in code:
             found = CALL.match(instruction["asm"])
-            if found and (found.group(1) in ALLOCATE or
-                          found.group(1) in FREE):
+            name = found.group(1) if found else None
+            if name in ALLOCATE or name in FREE or name in COPY:
                 sites.append((instruction["addr"],
                               instruction["addr"] + instruction["length"],
-                              found.group(1), "free" if found.group(1) in
-                              FREE else "allocate"))
+                              name, "free" if name in FREE else "copy"
+                              if name in COPY else "allocate"))
     return sites
 
 
@@ -79,7 +80,11 @@ class Heap:
         self.orders = {}  # line -> blocks allocated there so far
         self.calls = {}  # breakpoint number -> (function, "call" | "return")
         self.pending = None  # an allocation between its call and return
+        self.copies = Copies(run)
         for call, after, function, kind in call_sites(program):
+            if kind == "copy":
+                self.copies.site(call, after)
+                continue
             self.calls[gdb.Breakpoint("*0x%x" % call,
                                       internal=True).number] = \
                 (function, "call")
@@ -92,6 +97,7 @@ class Heap:
         """Deals with the heap's breakpoints among those hit; whether
         there were any."""
         mine = [n for n in numbers if n in self.calls]
+        copied = self.copies.stopped(numbers)
         for number in mine:
             function, when = self.calls[number]
             frame = gdb.newest_frame()
@@ -99,7 +105,7 @@ class Heap:
                 self.called(function, frame)
             else:
                 self.returned(frame)
-        return bool(mine)
+        return bool(mine) or copied
 
     def called(self, function, frame):
         def arg(name):

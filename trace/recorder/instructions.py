@@ -6,8 +6,11 @@ import re
 
 import gdb
 
-from . import x86
+from . import carry, x86
 from .hidden import read_bytes
+
+# Bytes between a load and its store that are disassembled at most.
+STRAIGHT_MOST = 256
 
 
 def overlaps(address, size, watch):
@@ -22,8 +25,79 @@ class Instructions:
         # of a load just seen there.
         self.load_next = self.read_at = None
         self.decoded = {}  # pc -> its candidates
+        self.chosen = None  # the instruction of the last stop's access
+        # family -> (where its load ended, the line stops that may have
+        # come since, its bytes' undefined bits) of a register a load of
+        # watched memory set
+        self.carries = {}
+        self.between = {}  # (first, end) -> the instructions' text
 
     def accessing(self, watch):
+        """As choose, and the instruction kept for what it moved."""
+        self.found = {}
+        hit = self.choose(watch)
+        self.chosen = self.found.get(hit[0])
+        return hit
+
+    def note_load(self, watched, address, size, mark):
+        """A load of watched memory, before it runs: the definedness of the
+        bytes it puts in its register, as kept for watched bytes."""
+        if self.chosen is None or size is None:
+            return
+        bits = []
+        for at in range(address, address + size):
+            held = watched.holding(at, 1)
+            bits.append(None if held is None else held[1][at - held[0]])
+        got = carry.loaded(self.chosen["asm"], bits)
+        if got is not None:
+            # At a line's first instruction the line's stop, reported
+            # before the load ran, is reported again after it.
+            at = self.chosen["addr"]
+            if gdb.find_pc_line(at).pc == at:
+                mark = (mark, mark + 1)
+            else:
+                mark = (mark,)
+            self.carries[got[0]] = (at + self.chosen["length"], mark, got[1])
+
+    def stored_bits(self, size, mark, memory):
+        """Each byte's undefined bits of what the store just seen stored,
+        or None where it cannot be told (taken as defined)."""
+        if self.chosen is None or size is None:
+            return None
+        source = carry.store_source(self.chosen["asm"])
+        if source is None or source[0] == "immediate":
+            return None
+        frame = gdb.newest_frame()
+        if source[0] == "string":
+            # A string move's source is behind rsi once it has moved.
+            at = (int(frame.read_register("rsi")) - size) & (2 ** 64 - 1)
+            try:
+                return memory.undefined_bytes(at, size)
+            except gdb.MemoryError:
+                return None
+        family = carry.register(source[1])[0]
+        held = self.carries.get(family)
+        carried = held[2] if held is not None and mark in held[1] and \
+            self.straight(frame, held[0], self.chosen["addr"], family) \
+            else None
+        return carry.stored_bits(source[1], size, shadow(frame, family),
+                                 carried)
+
+    def straight(self, frame, first, end, family):
+        """Whether the code from first to end runs straight on and leaves
+        the family's register as it was."""
+        if end < first or end - first > STRAIGHT_MOST:
+            return False
+        if (first, end) not in self.between:
+            found = [] if end == first else \
+                frame.architecture().disassemble(first, end - 1)
+            self.between[(first, end)] = None if found and \
+                found[-1]["addr"] + found[-1]["length"] != end else \
+                [i["asm"] for i in found]
+        between = self.between[(first, end)]
+        return between is not None and carry.holds(between, family)
+
+    def choose(self, watch):
         """Read or write, the address of the instruction that made the
         access, and the memory its operand names (address and size).
         valgrind stops on a load before its instruction runs and on a store
@@ -48,6 +122,7 @@ class Instructions:
             touched = reads if kind == "read" else writes
             if touched and overlaps(address, size or 1, watch):
                 hits[kind] = (kind, instruction["addr"], address, size)
+                self.found[kind] = instruction
         load_next, read_at = self.load_next, self.read_at
         self.load_next = self.read_at = None
         if len(hits) == 2:
@@ -114,6 +189,19 @@ def scalars(watch, address, size):
         return address, address
     return watch.layout.element_address(covered[0]), \
         watch.layout.element_end(covered[-1])
+
+
+def shadow(frame, family):
+    """memcheck's V bits of a register family, as valgrind shows them to
+    gdb, a byte each; None when they cannot be read."""
+    try:
+        value = frame.read_register(carry.shadow_name(family))
+        if family.startswith("xmm"):
+            return (int(value["uint128"]) & (2 ** 128 - 1)).to_bytes(
+                16, "little")
+        return (int(value) & (2 ** 64 - 1)).to_bytes(8, "little")
+    except (gdb.error, ValueError):
+        return None
 
 
 def stop_address():

@@ -13,9 +13,9 @@ class Watched:
     """memcheck watches memory by making it unaddressable, and gives it
     back as defined when the watch goes, so its V bits are no use while or
     after it is watched.  Whether each watched byte is defined is kept here
-    instead: as memcheck had it when the watch was set, and defined from the
-    first store into it (a copy of an indeterminate value too, which
-    memcheck would know)."""
+    instead: as memcheck had it when the watch was set, and from a store
+    into it as what was stored (carry.py), defined where that cannot be
+    told."""
 
     def __init__(self):
         # first address -> [end, each byte's undefined bits], of each
@@ -41,6 +41,14 @@ class Watched:
             low, high = max(first, start), min(end, stop)
             if low < high:
                 bits[low - start:high - start] = bytes(high - low)
+
+    def undefine(self, address, bits):
+        """The bytes from address that a store left undefined, by their
+        bits; the others as they are."""
+        for k, byte in enumerate(bits or b""):
+            held = self.holding(address + k, 1) if byte else None
+            if held is not None:
+                held[1][address + k - held[0]] = 0xff
 
     def forget(self, address):
         self.objects.pop(address, None)

@@ -1,0 +1,168 @@
+"""What a store into watched memory stored undefined: the stored register
+named from the move's text, a load's bytes carried to it while nothing
+between changes it, and the two combined with its shadow."""
+import os
+import sys
+import unittest
+
+sys.dont_write_bytecode = True  # leave no cache in trace/
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "trace"))
+from recorder import carry  # noqa: E402
+
+U = 0xff  # an undefined byte
+
+
+class Registers(unittest.TestCase):
+    def test_register(self):
+        cases = [("rax", ("rax", 0, 8)), ("eax", ("rax", 0, 4)),
+                 ("ax", ("rax", 0, 2)), ("al", ("rax", 0, 1)),
+                 ("ah", ("rax", 1, 1)), ("edx", ("rdx", 0, 4)),
+                 ("sil", ("rsi", 0, 1)), ("ebp", ("rbp", 0, 4)),
+                 ("r8", ("r8", 0, 8)), ("r9d", ("r9", 0, 4)),
+                 ("r10w", ("r10", 0, 2)), ("r15b", ("r15", 0, 1)),
+                 ("xmm0", ("xmm0", 0, 16)), ("ymm3", ("xmm3", 0, 32)),
+                 ("rip", None), ("eflags", None), ("st0", None)]
+        for name, want in cases:
+            with self.subTest(name):
+                self.assertEqual(carry.register(name), want)
+
+    def test_shadow_name(self):
+        self.assertEqual(carry.shadow_name("rax"), "raxs1")
+        self.assertEqual(carry.shadow_name("xmm1"), "xmm1s1")
+
+
+class Moves(unittest.TestCase):
+    def test_store_source(self):
+        cases = [("mov    %eax,-0x10(%rbp)", ("register", "eax")),
+                 ("mov    %rax,-0x18(%rbp)", ("register", "rax")),
+                 ("mov    %dl,(%rax,%rcx,1)", ("register", "dl")),
+                 ("movss  %xmm0,-0x4(%rbp)", ("register", "xmm0")),
+                 ("movups %xmm1,0x10(%rax)", ("register", "xmm1")),
+                 ("movaps %xmm2,-0x30(%rbp)", ("register", "xmm2")),
+                 ("movl   $0x5,-0x10(%rbp)", ("immediate", None)),
+                 ("movq   $0x0,(%rax)  # a comment", ("immediate", None)),
+                 # not a store, or not a plain move of the register's bytes
+                 ("mov    -0xc(%rbp),%rax", None),
+                 ("add    %eax,-0x10(%rbp)", None),
+                 ("addl   $0x1,-0x4(%rbp)", None),
+                 ("cvtsi2sdl -0x4(%rbp),%xmm0", None),
+                 ("movnti %eax,(%rdi)", None),
+                 # a string move's bytes come from memory, a string
+                 # store's from its register
+                 ("rep stos %rax,%es:(%rdi)", ("register", "rax")),
+                 ("stos   %al,%es:(%rdi)", ("register", "al")),
+                 ("rep movsq %ds:(%rsi),%es:(%rdi)", ("string", None)),
+                 ("movsl  %ds:(%rsi),%es:(%rdi)", ("string", None)),
+                 ("repz cmpsb %es:(%rdi),%ds:(%rsi)", None),
+                 ("lea    -0x10(%rbp),%rax", None),
+                 ("push   -0x8(%rbp)", None)]
+        for asm, want in cases:
+            with self.subTest(asm):
+                self.assertEqual(carry.store_source(asm), want)
+
+    def test_loaded(self):
+        """The register's bytes after a load of watched memory: the
+        memory's, then what the move fills the rest with (None: not
+        known, the shadow tells)."""
+        n = None
+        cases = [
+            ("mov    -0xc(%rbp),%rax", [0, 0, 0, 0, U, U, U, U],
+             ("rax", [0, 0, 0, 0, U, U, U, U])),
+            # a 32-bit register's write clears the upper half
+            ("mov    -0x4(%rbp),%eax", [U, U, U, U],
+             ("rax", [U, U, U, U, 0, 0, 0, 0])),
+            ("mov    -0x4(%rbp),%r9d", [0, U, 0, 0],
+             ("r9", [0, U, 0, 0, 0, 0, 0, 0])),
+            # a narrower one's leaves the rest as it was
+            ("mov    -0x2(%rbp),%ax", [U, 0], ("rax", [U, 0, n, n, n, n,
+                                                       n, n])),
+            ("mov    -0x1(%rbp),%ah", [U], ("rax", [n, U, n, n, n, n, n,
+                                                    n])),
+            # extends
+            ("movzbl -0x1(%rbp),%eax", [U], ("rax", [U, 0, 0, 0, 0, 0, 0,
+                                                      0])),
+            ("movsbl -0x1(%rbp),%eax", [U], ("rax", [U, U, U, U, U, U, U,
+                                                      U])),
+            ("movswl -0x2(%rbp),%edx", [0, 0], ("rdx", [0] * 8)),
+            ("movslq -0x4(%rbp),%rax", [0, 0, 0, U],
+             ("rax", [0, 0, 0, U, U, U, U, U])),
+            # a byte of unwatched memory: its own shadow tells
+            ("mov    -0x8(%rbp),%rax", [0, 0, 0, 0, n, n, n, n],
+             ("rax", [0, 0, 0, 0, n, n, n, n])),
+            ("movss  -0x4(%rbp),%xmm0", [0, 0, U, 0],
+             ("xmm0", [0, 0, U] + [0] * 13)),
+            ("movdqu (%rax),%xmm1", [U] * 16, ("xmm1", [U] * 16)),
+            # not a load into a register alone
+            ("add    -0x4(%rbp),%eax", [0] * 4, None),
+            ("cmp    -0x4(%rbp),%eax", [0] * 4, None),
+            ("mov    %eax,-0x4(%rbp)", [0] * 4, None),
+            ("lods   %ds:(%rsi),%al", [0], None)]
+        for asm, memory, want in cases:
+            with self.subTest(asm):
+                self.assertEqual(carry.loaded(asm, memory), want)
+
+
+class Between(unittest.TestCase):
+    def test_holds(self):
+        """Whether a register loaded before the instructions still holds
+        the load's bytes at a store after them."""
+        cases = [
+            ([], "rax", True),
+            # the struct copy's two loads, then its two stores
+            (["mov    -0x18(%rbp),%rdx"], "rax", True),
+            (["mov    %rax,-0x40(%rbp)"], "rdx", True),
+            (["mov    -0x18(%rbp),%rdx", "mov    %rax,-0x40(%rbp)"],
+             "rdx", False),
+            # written, whatever its width
+            (["mov    $0x0,%eax"], "rax", False),
+            (["xor    %al,%al"], "rax", False),
+            (["add    -0x4(%rbp),%ah"], "rax", False),
+            (["pxor   %xmm0,%xmm0"], "xmm0", False),
+            (["pxor   %xmm1,%xmm1"], "xmm0", True),
+            # changed unnamed, or the way left
+            (["cltq"], "rax", False), (["cqto"], "rdx", False),
+            (["call   0x401000 <f>"], "rbx", False),
+            (["jmp    0x401000"], "rbx", False),
+            (["jne    0x401000"], "rbx", False),
+            (["ret"], "rbx", False), (["syscall"], "rbx", False),
+            (["rep stos %al,%es:(%rdi)"], "rbx", False),
+            (["mull   -0x4(%rbp)"], "rdx", False),
+            (["xchg   %ebx,%ecx"], "rdx", False),
+            (["vzeroupper"], "xmm0", False),
+            (["pop    %rbx"], "rax", False),
+            # another register's and the frame's
+            (["mov    -0x4(%rbp),%ecx", "add    $0x1,%ecx"], "rax", True)]
+        for between, family, want in cases:
+            with self.subTest(between=between, family=family):
+                self.assertEqual(carry.holds(between, family), want)
+
+    def test_stored_bits(self):
+        n = None
+        shadow = bytes([0, 0, U, 0, 0, 0, 0, 0x0f])
+        cases = [
+            # the shadow alone, from where the register's bytes start
+            ("eax", 4, shadow, None, [0, 0, U, 0]),
+            ("rax", 8, shadow, None, [0, 0, U, 0, 0, 0, 0, 0x0f]),
+            ("ah", 1, shadow, None, [0]),
+            ("al", 1, bytes([U] + [0] * 7), None, [U]),
+            # a load's carried with it: either's undefined bits are
+            ("rax", 8, bytes(8), [0, 0, 0, 0, U, U, U, U],
+             [0, 0, 0, 0, U, U, U, U]),
+            ("eax", 4, shadow, [U, 0, 0, 0, 0, 0, 0, 0], [U, 0, U, 0]),
+            ("ax", 2, bytes(8), [n, U, n, n, n, n, n, n], [0, U]),
+            ("ah", 1, bytes(8), [n, U, n, n, n, n, n, n], [U]),
+            # no shadow: the carried alone, or all defined as before
+            ("eax", 4, None, [0, U, 0, 0, 0, 0, 0, 0], [0, U, 0, 0]),
+            ("eax", 4, None, None, [0, 0, 0, 0]),
+            ("xmm0", 4, bytes([0, 0, 0, U] + [0] * 12), None, [0, 0, 0, U]),
+            # wider than the shadow read: past it not known, defined
+            ("ymm0", 32, bytes(16), None, [0] * 32)]
+        for name, size, shade, carried, want in cases:
+            with self.subTest(name=name, carried=carried):
+                self.assertEqual(carry.stored_bits(name, size, shade,
+                                                   carried), bytes(want))
+
+
+if __name__ == "__main__":
+    unittest.main()

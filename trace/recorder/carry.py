@@ -1,0 +1,168 @@
+"""Which bytes a store into watched memory stored undefined.  memcheck
+keeps no V bits under a watch, so they come from the stored register:
+its shadow, as memcheck has it, for what came from unwatched memory, and,
+for what a load of watched memory put in it (memcheck takes those bytes
+for defined), the bytes' definedness as the recorder kept it at the
+load's stop, carried to the store of that register when nothing between
+the two can have changed it or gone elsewhere.  Where the register's bytes
+are not known the store claims them defined, as before.  Nothing here
+needs gdb."""
+import re
+
+from . import x86
+
+# The 64-bit general registers by their narrower names: (family, offset,
+# width).
+NAMES = {}
+for _n in "abcd":
+    NAMES.update({"r%sx" % _n: ("r%sx" % _n, 0, 8),
+                  "e%sx" % _n: ("r%sx" % _n, 0, 4),
+                  "%sx" % _n: ("r%sx" % _n, 0, 2),
+                  "%sl" % _n: ("r%sx" % _n, 0, 1),
+                  "%sh" % _n: ("r%sx" % _n, 1, 1)})
+for _n in ("si", "di", "bp", "sp"):
+    NAMES.update({"r" + _n: ("r" + _n, 0, 8), "e" + _n: ("r" + _n, 0, 4),
+                  _n: ("r" + _n, 0, 2), _n + "l": ("r" + _n, 0, 1)})
+for _k in range(8, 16):
+    _r = "r%d" % _k
+    NAMES.update({_r: (_r, 0, 8), _r + "d": (_r, 0, 4), _r + "w": (_r, 0, 2),
+                  _r + "b": (_r, 0, 1)})
+
+# A plain move: what it stores is its source register's bytes as they are.
+MOVE = re.compile(r"v?mov(|[bwlq]|d|q|ss|sd|aps|ups|apd|upd|dq[au]\w*)$")
+# A load that extends: the first suffix is the memory's width.
+EXTEND = re.compile(r"mov([sz])([bwl])[wlq]$|movs(lq)$")
+# Instructions that may change a register they do not name, or leave the
+# straight line from a load to its store.
+HIDDEN_WRITES = re.compile(
+    r"(j|call|ret|loop|syscall|sysenter|int|iret|ud|hlt|enter|leave|cltq|"
+    r"cltd|cwtl|cwtd|cqto|cbtw|mul|imul|div|idiv|cpuid|rdtsc|xgetbv|rdrand|"
+    r"rdseed|lods|stos|"
+    r"movs[bwlq]?$|scas|cmps|cmpxchg|xchg|xadd|xlat|rep|vzero|pop|push|"
+    r"xsave|xrstor|fxsave|fxrstor|in|out)")
+
+
+def register(name):
+    """(family, offset, width) of a data register's bytes; a vector
+    register its own family, its low bytes; None for another."""
+    if name in NAMES:
+        return NAMES[name]
+    vector = re.fullmatch(r"([xyz])mm([0-9]+)", name)
+    if vector:
+        return "xmm" + vector.group(2), 0, x86.register_size(name)
+    return None
+
+
+def shadow_name(family):
+    """gdb's name of the register holding memcheck's V bits of a family."""
+    return family + "s1"
+
+
+def registers(text):
+    return re.findall(r"%([a-z0-9]+)", text)
+
+
+def store_source(asm):
+    """What a move into memory stores: ("register", its name), or
+    ("immediate", None), defined, or ("string", None), a string move's
+    bytes from behind rsi; None for an instruction that is not a plain
+    move from a register, an immediate or memory."""
+    text = asm.split("#")[0].strip()
+    string = x86.STRING.match(text)
+    if string:
+        names = [r for r in registers(text) if register(r) is not None and
+                 r not in ("rsi", "rdi", "esi", "edi")]
+        if string.group(1) == "movs":
+            return "string", None
+        if string.group(1) == "stos" and len(names) == 1:
+            return "register", names[0]
+        return None
+    mnemonic, found, outside, roles = x86.split(text)
+    if found is None or roles != (False, True) or not MOVE.match(mnemonic):
+        return None
+    if outside.lstrip().startswith("$"):
+        return "immediate", None
+    names = registers(outside)
+    if len(names) == 1 and register(names[0]) is not None:
+        return "register", names[0]
+    return None
+
+
+def load_target(asm):
+    """(register, how the bytes past the memory's are filled: "zero",
+    "sign" or None, left as they were) of a load into a register; None for
+    another instruction."""
+    text = asm.split("#")[0].strip()
+    if x86.STRING.match(text):
+        return None
+    mnemonic, found, outside, roles = x86.split(text)
+    if found is None or roles != (True, False):
+        return None
+    names = registers(outside)
+    if len(names) != 1 or register(names[0]) is None:
+        return None
+    extend = EXTEND.match(mnemonic)
+    if extend:
+        return names[0], "zero" if extend.group(1) == "z" else "sign"
+    if not MOVE.match(mnemonic):
+        return None
+    family, _, width = register(names[0])
+    # A 32-bit register's write clears the upper half, as a vector load's
+    # of a scalar or of a whole register does what is past it.
+    if family.startswith("xmm") or width == 4:
+        return names[0], "zero"
+    return names[0], None
+
+
+def loaded(asm, undefined):
+    """(family, its bytes' undefined bits or None where not known) that a
+    load leaves in its register, undefined the memory's bytes' bits (None
+    for a byte memcheck knows of, as it tells in the shadow); None for an
+    instruction that is not such a load."""
+    target = load_target(asm)
+    if target is None:
+        return None
+    name, fill = target
+    family, offset, width = register(name)
+    whole = 16 if family.startswith("xmm") else 8
+    bits = [None] * whole
+    for k in range(min(width, len(undefined))):
+        bits[offset + k] = undefined[k]
+    top = undefined[-1] if undefined else None
+    for k in range(offset + len(undefined), whole):
+        if fill == "zero":
+            bits[k] = 0
+        elif fill == "sign" and top is not None:
+            bits[k] = 0xff if top & 0x80 else 0
+    return family, bits
+
+
+def holds(between, family):
+    """Whether a register loaded just before the instructions (their
+    text) holds what the load put there after them: none may name it, nor
+    change it or the way on unseen."""
+    for asm in between:
+        text = asm.split("#")[0].strip()
+        mnemonic = text.partition(" ")[0]
+        if HIDDEN_WRITES.match(mnemonic):
+            return False
+        if any((register(r) or (None,))[0] == family
+               for r in registers(text)):
+            return False
+    return True
+
+
+def stored_bits(name, size, shadow, carried):
+    """Each stored byte's undefined bits, a byte each, of a store of size
+    bytes from register name: its shadow's (bytes, or None when it cannot
+    be read) with what a load of watched memory carried (a list, None
+    where not known), either's undefined bits undefined."""
+    _, offset, _ = register(name)
+    out = bytearray(size)
+    for k in range(size):
+        at = offset + k
+        if shadow is not None and at < len(shadow):
+            out[k] |= shadow[at]
+        if carried is not None and at < len(carried) and carried[at]:
+            out[k] |= carried[at]
+    return bytes(out)
