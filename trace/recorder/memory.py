@@ -68,6 +68,14 @@ class Watched:
                 at += 1
         return runs
 
+    def within(self, first, end):
+        """A part (first, end) of the bytes that lies in one watched
+        object, or None."""
+        for start, (stop, _) in self.objects.items():
+            if start < end and first < stop:
+                return max(first, start), min(end, stop)
+        return None
+
     def covers(self, address, size):
         """Whether the bytes lie all in one watched object."""
         return self.holding(address, size) is not None
