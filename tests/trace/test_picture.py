@@ -690,6 +690,16 @@ class ByPointers(unittest.TestCase):
                                   scene.by_pointers(frames, blocks)], want)
 
 
+class Arrows(unittest.TestCase):
+    def test_to_a_cell_on_its_left_in_its_row(self):
+        # Into the target's right edge, facing the pointer, not across it.
+        drawn = picture.arrow((200, 50, 60, 36), (40, 50, 60, 36),
+                              "main/p", "main/x")
+        numbers = [int(n) for n in re.findall(
+            r"-?\d+", re.search(r' d="([^"]*)"', drawn).group(1))]
+        self.assertEqual((numbers[:2], numbers[-2:]), ([200, 68], [102, 68]))
+
+
 class Hemmed(unittest.TestCase):
     def test_a_field_with_a_neighbour_points_from_below(self):
         # R.left sits left of R.right: its arrow to L, in the row below,
