@@ -6,8 +6,8 @@ scratch copy of the tree, at a path with a space in it, runs its preset's
 tests there, and prints which test killed it.  A row that names its tests
 runs them first, and the preset's whole suite only when they do not kill
 it; a HINT line then names the test that did, for the table to be fixed.
-Mutants run side by side, as many at once as there are CPUs to run on or
-MUTANTS_JOBS says, each worker with scratch copies of its own, taking them
+Mutants run side by side, one more at once than there are CPUs to run on,
+or as many as MUTANTS_JOBS says, each worker with scratch copies of its own, taking them
 in table order; MUTANTS_BASELINE=done skips the check that each preset's
 unbroken build passes its whole suite, for a caller that has just run it;
 MUTANTS_ORDER=reversed takes the table from its last line
@@ -390,7 +390,10 @@ class Run:
 
 
 def workers_wanted():
-    jobs = os.environ.get("MUTANTS_JOBS", str(CPUS))
+    # One more than the CPUs: a worker's tests wait on clocks, gdb and a
+    # browser about as often as they compute (on two CPUs, three workers
+    # took a sample of the table in 63 s where two took 71).
+    jobs = os.environ.get("MUTANTS_JOBS", str(CPUS + 1))
     if not jobs.isdigit() or int(jobs) < 1:
         sys.exit("mutants: MUTANTS_JOBS is a number of workers, not %r"
                  % jobs)

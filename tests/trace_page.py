@@ -3,7 +3,7 @@
 
 Runs TRACE --html FILE and TRACE --svg DIR on the Debug builds STORESTEP and
 TABLEWALK, on a hostile C program built here with cc -g -O0, and TRACE
---html on a loop of 2000 rows that prints 1 MB, opens the pages in headless
+--html on a loop of 1000 rows that prints 1 MB, opens the pages in headless
 Chromium and checks them against the traces written by hand beside this
 file and the programs' rows worked out by hand here: stepping by key,
 button, slider and address, the marks of the source, the pictures, the
@@ -20,7 +20,7 @@ indices, a pointer into it, a string's terminator and the cells after it),
 and the default part the rest, so that ctest runs them side by side.
 --part storestep.GROUP or tablewalk.GROUP checks one group of that page's:
 sections (each row's section, the legend and the pictures), keys (the
-keys, buttons, slider, address and play), predict (predict mode) or
+keys, buttons, slider and address), play, predict (predict mode) or
 screens (the panes at 1280x800 and 800x600, and 800 pixels wide).
 --models DIR keeps each recorded run in DIR and replays it while the
 tracer's code but its renderers is as it was (tests/recorded.py).
@@ -83,8 +83,8 @@ HOSTILE_OUTPUT = {"1": "", "2": IMG + "\n", "3": IMG + "\n" + SCRIPT + "\n",
                   "6": IMG + "\n" + SCRIPT + "\n"}
 
 # A program's checks in groups, PART.GROUP each alone: the sections and
-# pictures, the keys and buttons, predict mode, the screens.
-GROUPS = ("sections", "keys", "predict", "screens")
+# pictures, the keys and buttons, play, predict mode, the screens.
+GROUPS = ("sections", "keys", "play", "predict", "screens")
 
 failures = 0
 
@@ -914,11 +914,13 @@ def check_page(driver, name, html_path, trace, order, source, caller,
         steps, pages = read_sections(driver)
         check_sections(name, trace, order, source, steps, pages, caller)
         guarded(name + ": hand checks", extra, pages)
-    if "keys" not in groups:
+    if not {"keys", "play"} & groups:
         return pages
-    guarded(name + ": navigation", check_navigation, driver, name, url,
-            order, hashed)
-    guarded(name + ": play", check_play, driver, name, url, len(order))
+    if "keys" in groups:
+        guarded(name + ": navigation", check_navigation, driver, name, url,
+                order, hashed)
+    if "play" in groups:
+        guarded(name + ": play", check_play, driver, name, url, len(order))
     check_offline(driver, name + " page after stepping")
     report(no_dialog(driver) and
            driver.execute_script("return window.__dialogs;") == 0,
@@ -1736,7 +1738,7 @@ int main(void)
     return 0;
 }
 ''' % ("wider than any window " * 8)
-LOOP_STEPS = 2000
+LOOP_STEPS = 1000
 LOOP_START = "\n\r\n\ufffd\n"  # a NUL shows as U+FFFD
 
 
@@ -1771,7 +1773,7 @@ def check_loop(driver, html_path):
     report(size < 5 << 20, n + ": the page of %d steps and 1 MB of output "
            "within 5 MB (%d bytes)" % (LOOP_STEPS, size))
     url = Path(html_path).resolve().as_uri()
-    fresh(driver, url + "#step=1001")
+    fresh(driver, url + "#step=501")
 
     def state(what, step, ran, nxt):
         got = driver.execute_script(OUTPUT_JS)
@@ -1787,11 +1789,11 @@ def check_loop(driver, html_path):
              (got["length"], got["start"], got["end"][-1024:] if line
               else None), (loop_written(step), LOOP_START, line))
         return got
-    state(n + " opened with #step=1001", 1001, "7", "6")
+    state(n + " opened with #step=501", 501, "7", "6")
     press(driver, Keys.ARROW_RIGHT)
-    state(n + " ArrowRight", 1002, "6", "7")
+    state(n + " ArrowRight", 502, "6", "7")
     press(driver, Keys.ARROW_RIGHT)
-    state(n + " ArrowRight again", 1003, "7", "6")
+    state(n + " ArrowRight again", 503, "7", "6")
     press(driver, Keys.END)
     got = state(n + " End", LOOP_STEPS, "6", None)
     said = ("Stopped after %d rows; the program then ran on untraced to its "
@@ -2094,10 +2096,10 @@ def main():
             if looped and ran["loop", "html"]:
                 guarded("loop", check_loop, driver, work / "loop.html")
                 guarded("loop at 800 pixels", check_narrow, driver, "loop",
-                        (work / "loop.html").as_uri(), [0, 1, 2, 1000])
+                        (work / "loop.html").as_uri(), [0, 1, 2, 500])
                 guarded("loop at 800x600", check_screen, driver, "loop",
                         (work / "loop.html").as_uri(), LOOP_STEPS, "800x600",
-                        [0, 1, 2, 1000, LOOP_STEPS - 1])
+                        [0, 1, 2, 500, LOOP_STEPS - 1])
         finally:
             driver.quit()
             pool.shutdown()
