@@ -11,23 +11,6 @@ import re
 
 from . import x86
 
-# The 64-bit general registers by their narrower names: (family, offset,
-# width).
-NAMES = {}
-for _n in "abcd":
-    NAMES.update({"r%sx" % _n: ("r%sx" % _n, 0, 8),
-                  "e%sx" % _n: ("r%sx" % _n, 0, 4),
-                  "%sx" % _n: ("r%sx" % _n, 0, 2),
-                  "%sl" % _n: ("r%sx" % _n, 0, 1),
-                  "%sh" % _n: ("r%sx" % _n, 1, 1)})
-for _n in ("si", "di", "bp", "sp"):
-    NAMES.update({"r" + _n: ("r" + _n, 0, 8), "e" + _n: ("r" + _n, 0, 4),
-                  _n: ("r" + _n, 0, 2), _n + "l": ("r" + _n, 0, 1)})
-for _k in range(8, 16):
-    _r = "r%d" % _k
-    NAMES.update({_r: (_r, 0, 8), _r + "d": (_r, 0, 4), _r + "w": (_r, 0, 2),
-                  _r + "b": (_r, 0, 1)})
-
 # A plain move: what it stores is its source register's bytes as they are.
 MOVE = re.compile(r"v?mov(|[bwlq]|d|q|ss|sd|aps|ups|apd|upd|dq[au]\w*)$")
 # A load that extends: the first suffix is the memory's width.
@@ -45,8 +28,8 @@ HIDDEN_WRITES = re.compile(
 def register(name):
     """(family, offset, width) of a data register's bytes; a vector
     register its own family, its low bytes; None for another."""
-    if name in NAMES:
-        return NAMES[name]
+    if name in x86.GENERAL:
+        return x86.GENERAL[name]
     vector = re.fullmatch(r"([xyz])mm([0-9]+)", name)
     if vector:
         return "xmm" + vector.group(2), 0, x86.register_size(name)

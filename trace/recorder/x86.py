@@ -25,22 +25,29 @@ STRING = re.compile(r"(?:rep[a-z]*\s+)?(movs|stos|lods|cmps|scas)([bwlq]?)"
 JUMP = re.compile(r"(j[a-z]+)\s+(\*)?(0x[0-9a-f]+)?")
 
 
+# The general registers by each of their names: (the 64-bit register,
+# the offset of the named bytes in it, their width).
+GENERAL = {}
+for _n in "abcd":
+    GENERAL.update({"r%sx" % _n: ("r%sx" % _n, 0, 8),
+                    "e%sx" % _n: ("r%sx" % _n, 0, 4),
+                    "%sx" % _n: ("r%sx" % _n, 0, 2),
+                    "%sl" % _n: ("r%sx" % _n, 0, 1),
+                    "%sh" % _n: ("r%sx" % _n, 1, 1)})
+for _n in ("si", "di", "bp", "sp"):
+    GENERAL.update({"r" + _n: ("r" + _n, 0, 8), "e" + _n: ("r" + _n, 0, 4),
+                    _n: ("r" + _n, 0, 2), _n + "l": ("r" + _n, 0, 1)})
+for _k in range(8, 16):
+    _r = "r%d" % _k
+    GENERAL.update({_r: (_r, 0, 8), _r + "d": (_r, 0, 4),
+                    _r + "w": (_r, 0, 2), _r + "b": (_r, 0, 1)})
+
+
 def register_size(name):
     """The width of a data register, in bytes; None for another."""
     if re.fullmatch(r"[xyz]mm[0-9]+", name):
         return {"x": 16, "y": 32, "z": 64}[name[0]]
-    if re.fullmatch(r"r([89]|1[0-5])([dwb]?)", name):
-        return {"": 8, "d": 4, "w": 2, "b": 1}[name[-1] if name[-1] in
-                                                "dwb" else ""]
-    if re.fullmatch(r"r[a-d]x|r[sd]i|r[sb]p", name):
-        return 8
-    if re.fullmatch(r"e[a-d]x|e[sd]i|e[sb]p", name):
-        return 4
-    if re.fullmatch(r"[a-d]x|[sd]i|[sb]p", name):
-        return 2
-    if re.fullmatch(r"[a-d][lh]|[sd]il|[sb]pl", name):
-        return 1
-    return None
+    return GENERAL[name][2] if name in GENERAL else None
 
 
 def operand_size(mnemonic, registers):

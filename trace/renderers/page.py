@@ -122,16 +122,17 @@ def legend():
         d = picture.Drawing()
         w = picture.value_width(value) if value else 56
         d.cell("legend/" + name, 2, 2, w, value, marks, ghost=value is None)
-        items.append(sample(d, name, w + 4, picture.CELL_H + 4) + said)
+        items.append(picture.sample(d, name, w + 4, picture.CELL_H + 4) +
+                     said)
     blocks = [("freed", True, False, "a freed block, its outline dashed"),
               ("leaked", False, True, "a block never freed, at the end")]
     for name, freed, leaked, said in blocks:
         d = picture.Drawing()
         picture.frame_box(d, 2, 2, 56, picture.CELL_H, freed, leaked)
-        items.append(sample(d, name, 60, picture.CELL_H + 4) + said)
+        items.append(picture.sample(d, name, 60, picture.CELL_H + 4) + said)
     d = picture.Drawing()
     rows.draw_cursor(d, "legend/cursor", ("i", 2, None), (2, 56), 2)
-    items.append(sample(d, "cursor", 60, 18 + rows.SMALL) +
+    items.append(picture.sample(d, "cursor", 60, 18 + rows.SMALL) +
                  "a cursor: where an index variable points in its array")
     # Out of the way until asked for, by its button or the key "?"; the
     # marks of predict mode shown in it while that is on.
@@ -143,14 +144,6 @@ def legend():
                         [c[0] for c in shown] + [b[0] for b in blocks] +
                         ["cursor"], items)),
             predict.legend())
-
-
-def sample(d, name, w, h):
-    """A legend's sample, drawn as the pictures draw it."""
-    return '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" ' \
-        'viewBox="0 0 %d %d" font-family="DejaVu Sans Mono, monospace" ' \
-        'font-size="%d" role="img" aria-label="%s">%s</svg> ' % (
-            w, h, w, h, picture.FONT, name, "".join(d.parts))
 
 
 def errors_of(run, step):

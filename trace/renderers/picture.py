@@ -144,6 +144,15 @@ def frame_box(d, x, y, w, h, freed=False, leaked=False):
           % (x, y, w, h, fill, stroke, dash))
 
 
+def sample(d, name, w, h):
+    """A legend's sample of what d drew, w by h, as the pictures draw it;
+    its words follow it."""
+    return '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" ' \
+        'viewBox="0 0 %d %d" font-family="DejaVu Sans Mono, monospace" ' \
+        'font-size="%d" role="img" aria-label="%s">%s</svg> ' % (
+            w, h, w, h, FONT, name, "".join(d.parts))
+
+
 def draw_frame(d, box, marks, tags=None):
     frame, title, bx, by, bw, bh, drawn, heights, names_w, room = box
     label, function, line = frame.label, frame.function, frame.line

@@ -43,13 +43,9 @@ def legend():
         w = 56
         d.cell("legend/p-" + kind, 2, 2, w, model.text("7"), ["p-" + kind])
         d.parts.insert(len(d.parts) - 1, glyph(kind, 2, 2, w))
-        items.append(
-            '<li data-key="p-%s"><svg xmlns="http://www.w3.org/2000/svg" '
-            'width="%d" height="%d" viewBox="0 0 %d %d" font-family="DejaVu '
-            'Sans Mono, monospace" font-size="%d" role="img" aria-label="%s">'
-            '%s</svg> %s</li>'
-            % ((kind,) + (w + 4, picture.CELL_H + 4) * 2 +
-               (picture.FONT, kind, "".join(d.parts), escape(said))))
+        items.append('<li data-key="p-%s">%s%s</li>' % (
+            kind, picture.sample(d, kind, w + 4, picture.CELL_H + 4),
+            escape(said)))
     return ('<ul class="predict-legend" id="predict-legend" aria-label='
             '"legend of predict mode" hidden>%s</ul>' % "".join(items))
 
