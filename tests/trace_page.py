@@ -203,6 +203,9 @@ DIALOG_HOOK = """
 window.__dialogs = 0;
 for (const f of ['alert', 'confirm', 'prompt'])
   window[f] = function () { window.__dialogs += 1; };
+// A browser older than the page's unpacking, when asked for.
+if (location.search === '?without-unpacking')
+  delete window.DecompressionStream;
 """
 
 # An arrow's head, in its picture's units: past the path's end, along its
@@ -403,9 +406,22 @@ def requests(driver):
     return urls
 
 
+def load(driver, url):
+    """The page at url once its steps are unpacked: the controls that move
+    between them are off until then."""
+    driver.get(url)
+    deadline = time.time() + 10
+    while driver.execute_script(
+            "const s = document.getElementById('slider');"
+            "return Boolean(s && s.disabled);"):
+        if time.time() > deadline:
+            raise AssertionError("the page's steps never unpacked")
+        time.sleep(0.01)
+
+
 def open_page(driver, path):
     requests(driver)  # only this page's own loads count
-    driver.get(Path(path).resolve().as_uri())
+    load(driver, Path(path).resolve().as_uri())
     time.sleep(0.3)  # an injected image fails, and fires, after load
 
 
@@ -671,16 +687,17 @@ def check_offline(driver, what):
            "; ".join(found["bad"]))
     same(what + ": it fetched nothing (performance API)", found["fetched"],
          [])
-    page = driver.current_url.partition("#")[0]  # the page, at any step
-    loads = [u for u in requests(driver)
-             if u.partition("#")[0] != page and not u.startswith("data:")]
+    def page_of(u):  # the page, at any step, with any query
+        return u.partition("#")[0].partition("?")[0]
+    loads = [u for u in requests(driver) if page_of(u) !=
+             page_of(driver.current_url) and not u.startswith("data:")]
     same(what + ": it fetched nothing (DevTools network log)", loads, [])
 
 
 def fresh(driver, url):
     """The page loaded anew, not moved to another fragment of itself."""
     driver.get("about:blank")
-    driver.get(url)
+    load(driver, url)
 
 
 def check_navigation(driver, name, url, order, hashed):
@@ -696,7 +713,7 @@ def check_navigation(driver, name, url, order, hashed):
             st["pos"] == "%d / %d" % (k + 1, n) and \
             st["hash"] == "#step=" + order[k]
 
-    driver.get(url)
+    load(driver, url)
     st = state()
     count = driver.execute_script(
         "return document.querySelectorAll('section.step').length;")
@@ -731,13 +748,13 @@ def check_navigation(driver, name, url, order, hashed):
     press(driver, Keys.ARROW_LEFT)
     report(at(state(), 0), name + ": ArrowLeft stops at the first")
 
-    driver.get(url)
+    load(driver, url)
     for _ in range(n - 1):
         press(driver, Keys.ARROW_RIGHT)
     report(at(state(), n - 1), name + ": %d quick ArrowRight presses "
            "reach the last" % (n - 1))
 
-    driver.get(url)
+    load(driver, url)
     nxt, prv = driver.find_element(By.ID, "next"), \
         driver.find_element(By.ID, "prev")
     seen = []
@@ -805,6 +822,18 @@ def check_navigation(driver, name, url, order, hashed):
     time.sleep(0.1)
     report(at(state(), k), name + ": the address changed to #step=%s "
            "shows that step" % step)
+
+    # A browser that cannot unpack the steps keeps to the first, says so,
+    # and leaves the address as it was asked for.
+    driver.get(url + "?without-unpacking#step=" + step)
+    time.sleep(0.2)
+    press(driver, Keys.ARROW_RIGHT)
+    st = state()
+    same(name + ": unable to unpack, the first step stays, said", (
+        st["open"], st["pos"], st["hash"], driver.execute_script(
+            "return document.getElementById('slider').disabled;")),
+         ([0], "only step 1: this browser cannot unpack the others",
+          "#step=" + step, True))
 
 
 LEGEND_JS = """
@@ -877,7 +906,7 @@ def check_play(driver, name, url, n):
             time.sleep(0.05)
         return driver.execute_script(PLAY_JS)
 
-    driver.get(url)
+    load(driver, url)
     speed = Select(driver.find_element(By.ID, "speed"))
     speed.select_by_value("150")
     play = driver.find_element(By.ID, "play")
@@ -908,10 +937,11 @@ def check_page(driver, name, html_path, trace, order, source, caller,
     if "sections" in groups:
         open_page(driver, html_path)
         check_offline(driver, name + " page")
+        steps, pages = read_sections(driver)
+        # Every section filled now, to find each mark the legend names.
         banner = check_legend(driver, name)
         same(name + ": the banner says how the run ended", banner,
              "How the run ended: " + trace["end"])
-        steps, pages = read_sections(driver)
         check_sections(name, trace, order, source, steps, pages, caller)
         guarded(name + ": hand checks", extra, pages)
     if not {"keys", "play"} & groups:
@@ -1385,7 +1415,7 @@ def check_narrow(driver, name, url, ks, tall=False):
     half the width of the panes, and then it scrolls sideways), the row
     table within its box, and the line that ran in view in the pane, at
     the steps ks."""
-    driver.get(url)
+    load(driver, url)
     over, cut, rows, hidden, heads, scrolls = [], [], [], [], [], False
     for k in ks:
         driver.execute_script(SLIDER_JS, k)
@@ -1532,7 +1562,7 @@ def check_screen(driver, name, url, count, size, ks=None):
     """At every step, forward and back, or at the steps ks, the panes of
     the screen as screen_problems has them, and no text of the picture
     drawn below 11 pixels."""
-    driver.get(url)
+    load(driver, url)
     bad = []
     for k in ks or list(range(count)) + list(range(count - 2, -1, -1)):
         driver.execute_script(SLIDER_JS, k)
@@ -1565,7 +1595,7 @@ def check_legend_toggle(driver, name, url):
     control that names it and the key "?", which its text tells; Escape
     hides it too.  The step stays where it was."""
     from selenium.webdriver.common.keys import Keys
-    driver.get(url)
+    load(driver, url)
 
     def shown():
         return driver.execute_script(LEGEND_SHOWN_JS)["shown"]
@@ -1643,7 +1673,7 @@ def check_predict(driver, html_path):
     n = "storestep predict"
     url = Path(html_path).resolve().as_uri()
     driver.set_window_size(800, 600)  # legible on a narrow screen
-    driver.get(url + "#predict&step=1")
+    load(driver, url + "#predict&step=1")
 
     def state():
         return driver.execute_script(PREDICT_JS)
@@ -1770,8 +1800,11 @@ def check_loop(driver, html_path):
     from selenium.webdriver.common.keys import Keys
     n = "loop"
     size = Path(html_path).stat().st_size
-    report(size < 5 << 20, n + ": the page of %d steps and 1 MB of output "
-           "within 5 MB (%d bytes)" % (LOOP_STEPS, size))
+    # The output once, and the steps about what they change: 300 bytes a
+    # step, where each whole picture is 4 KB.
+    report(size < (1 << 20) + 300 * LOOP_STEPS, n + ": the page of %d steps "
+           "and 1 MB of output within 1 MB and 300 bytes a step (%d bytes)"
+           % (LOOP_STEPS, size))
     url = Path(html_path).resolve().as_uri()
     fresh(driver, url + "#step=501")
 

@@ -1,9 +1,11 @@
 """The page of every step: one section a row, only the first shown, and
 nothing of the program read as markup."""
+import base64
 import os
 import re
 import sys
 import unittest
+import zlib
 from html.parser import HTMLParser
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -68,9 +70,28 @@ class Tree(HTMLParser):
         self.open[-1].children.append(data)
 
 
+PACKED = re.compile(r'<script type="application/octet-stream" '
+                    r'id="packed">([^<]*)</script>')
+SHELL = re.compile(r'(<section class="step"[^>]*>)\n(</section>)')
+
+
+def unpacked(text):
+    """The page as its script leaves it once each step has been shown:
+    the steps after the first, deflated in one data block, each in its
+    own section."""
+    found = PACKED.search(text)
+    if not found:
+        return text
+    parts = iter(zlib.decompress(base64.b64decode(found.group(1)), -15)
+                 .decode().split("\0"))
+    filled = SHELL.sub(lambda m: m.group(1) + next(parts) + m.group(2), text)
+    assert next(parts, None) is None, "a part with no section"
+    return filled
+
+
 def parse(text):
     tree = Tree()
-    tree.feed(text)
+    tree.feed(unpacked(text))
     tree.close()
     return tree
 
@@ -107,6 +128,28 @@ class Walk(unittest.TestCase):
         (slider,) = self.tree.root.all("input", id="slider")
         self.assertEqual((slider.attrs["min"], slider.attrs["max"]),
                          ("0", "7"))
+
+    def test_steps_after_the_first_packed_and_the_controls_wait(self):
+        # As the page arrives, before its script: the first step whole, the
+        # others empty, the controls that move between them off.
+        raw = Tree()
+        raw.feed(self.html)
+        sections = list(raw.root.all("section"))
+        self.assertEqual([len([c for c in s.children if isinstance(c, Node)])
+                          > 0 for s in sections], [True] + [False] * 7)
+        self.assertEqual({i: "disabled" in next(raw.root.all(id=i)).attrs
+                          for i in ("slider", "prev", "next", "play")},
+                         dict.fromkeys(("slider", "prev", "next", "play"),
+                                       True))
+        one = runs.walk()
+        del one["calls"][0]["rows"][1:]
+        html = build(one, runs.WALK_SOURCE, NAME)
+        self.assertNotIn('id="packed"', html)
+        raw = Tree()
+        raw.feed(html)
+        self.assertEqual([i for i in ("slider", "prev", "next", "play")
+                          if "disabled" in next(raw.root.all(id=i)).attrs],
+                         [])
 
     def test_section_heading_and_picture(self):
         for step, line in [("1", 3), ("5", 7), ("8", 10)]:
@@ -249,18 +292,43 @@ class Walk(unittest.TestCase):
                     self.assertTrue(used)  # p's arrow
 
     def test_program_text_is_text(self):
-        # Only the page's own script, and no markup from the program.
-        scripts = list(self.tree.root.all("script"))
-        self.assertEqual(len(scripts), 1)
+        # Only the page's own script and the steps' data block, which no
+        # browser runs, and no markup from the program.
+        data, script = self.tree.root.all("script")
+        self.assertNotIn("type", script.attrs)
+        self.assertEqual((data.attrs, re.fullmatch(
+            "[A-Za-z0-9+/]+=*", data.text()) is not None), (
+                {"type": "application/octet-stream", "id": "packed"}, True))
         for bit in ("</text>", "<b>", "tab[wsk", "walk <i>"):
             with self.subTest(bit=bit):
-                self.assertNotIn(bit, scripts[0].text())
+                self.assertNotIn(bit, script.text())
         for tag in ("b", "i"):
             with self.subTest(tag=tag):
                 self.assertEqual(list(self.tree.root.all(tag)), [])
         (title,) = self.tree.root.all("title")
         (h1,) = self.tree.root.all("h1")
         self.assertEqual((title.text(), h1.text()), (NAME, NAME))
+
+
+class Size(unittest.TestCase):
+    def test_a_long_sort_costs_what_its_steps_change(self):
+        # 200 rows over 24 ints, two of them swapped a row: each step's
+        # whole picture is some kilobytes, what it changes a few cells.
+        run = runs.walk()
+        call = run["calls"][0]
+        row = call["rows"][-1]
+        tab = list(range(24, 0, -1))
+        run["functions"]["main"]["columns"][0]["type"] = "int [24]"
+        call["rows"] = []
+        for k in range(200):
+            j = k % 23
+            tab[j], tab[j + 1] = tab[j + 1], tab[j]
+            call["rows"].append(dict(row, step=str(k + 1), values=[
+                runs.ints(*tab), runs.t(str(j)), runs.GONE, runs.GONE]))
+        run["accesses"] = []
+        html = build(run, runs.WALK_SOURCE, NAME)
+        self.assertEqual(len(list(parse(html).root.all("section"))), 200)
+        self.assertLess(len(html), 200 * 1000)
 
 
 class Calls(unittest.TestCase):

@@ -8,8 +8,14 @@ each step with its lines and how much output it had written in data-
 attributes, which the script reads to move the marks and show the output.
 Nothing of the program goes into the script: its source, values, names and
 output are escaped into the page's HTML and SVG, where they are only text.
-The page fetches nothing, so it opens offline from disk."""
+The page fetches nothing, so it opens offline from disk.
+
+The first step is written out; every other step's contents are deflated
+together, as one step's picture is mostly the one before's, and each is
+unpacked by the script into its section when it is first shown."""
+import base64
 import re
+import zlib
 from html import escape
 
 import model
@@ -58,6 +64,18 @@ def own_markers(svg, k):
         svg = re.sub(r'(="url\(#)%s(\)"\s*/?>)' % re.escape(name),
                      lambda m: m.group(1) + mine + m.group(2), svg)
     return svg
+
+
+def packed(parts):
+    """The steps' contents after the first, deflated and in base64 inside
+    a data block, which no browser runs; a NUL, which the contents escape,
+    parts them."""
+    if not parts:
+        return ""
+    deflate = zlib.compressobj(9, zlib.DEFLATED, -15, 9)
+    data = deflate.compress("\0".join(parts).encode()) + deflate.flush()
+    return '<script type="application/octet-stream" id="packed">%s</script>' \
+        % base64.b64encode(data).decode()
 
 
 def row_table(model, call, row, lines):
@@ -236,7 +254,9 @@ def source_pane(lines, marks, erred=()):
 
 def top(name, said, count, erred):
     """The head, and above the panes the title and the ending on one line
-    and the controls, the legend among them."""
+    and the controls, the legend among them, those that move between
+    steps off until the script has unpacked them."""
+    wait = " disabled" if count > 1 else ""
     return ["<!DOCTYPE html>", '<html lang="en">', "<head>",
             '<meta charset="utf-8">',
             # Nothing may be fetched, and no script but the page's own runs.
@@ -249,14 +269,15 @@ def top(name, said, count, erred):
             '<p class="ending" id="ending" title="How the run ended: %s">'
             '<strong>How the run ended:</strong> %s</p></header>'
             % (attribute(said), text(said)),
-            '<nav><button id="prev" type="button">&larr; back</button>'
+            '<nav><button id="prev" type="button"%s>&larr; back</button>'
             '<input id="slider" type="range" min="0" max="%d" value="0" '
-            'aria-label="step"%s>'
-            '<button id="next" type="button">next &rarr;</button>'
+            'aria-label="step"%s%s>'
+            '<button id="next" type="button"%s>next &rarr;</button>'
             '<output id="position">%s</output>%s%s%s</nav>'
-            % (max(count - 1, 0), erred[0],
+            % (wait, max(count - 1, 0), erred[0], wait, wait,
                "1 / %d" % count if count else "", erred[1],
-               PLAY + predict.BUTTON, legend()), predict.QUIZ]
+               PLAY.replace('type="button"', 'type="button"' + wait, 1) +
+               predict.BUTTON, legend()), predict.QUIZ]
 
 
 def page(model, name, lines, drawn):
@@ -276,28 +297,34 @@ def page(model, name, lines, drawn):
             '<div class="steps" id="steps">']
     if not drawn:
         out.append("<p>No line of the program ran.</p>")
+    parts = []
     for k, (step, index, row, _, svg) in enumerate(drawn):
         call = model["calls"][index]
         head, cells = row_table(model, call, row, lines)
         ran, next_line, callers = marks[k]
-        out += ['<section class="step" data-step="%s" data-ran="%s" '
-                'data-next="%s" data-callers="%s" data-written="%d"%s>'
-                % (attribute(step), ran, next_line, " ".join(callers),
-                   counts[k], "" if k == 0 else " hidden"),
-                heading(k, call, depth[index], row, step)]
-        out += errors_of(model, step) + lost_of(lost, step)
-        out += returned_of(call, row)
+        erred = errors_of(model, step)
+        inside = [heading(k, call, depth[index], row, step)]
+        inside += erred + lost_of(lost, step) + returned_of(call, row)
         if k == len(drawn) - 1:
-            out.append('<p class="ended">The run ended after this step. '
-                       '%s</p>' % text(said))
-        out += ['<div class="rowbox"><table class="row"><tr>%s</tr>'
-                '<tr>%s</tr></table></div>' % (
-                    head, "".join("<td>%s</td>" % text(c) for c in cells)),
-                '<div class="picture">%s</div>' % own_markers(svg, k),
-                "</section>"]
+            inside.append('<p class="ended">The run ended after this step. '
+                          '%s</p>' % text(said))
+        inside += ['<div class="rowbox"><table class="row"><tr>%s</tr>'
+                   '<tr>%s</tr></table></div>' % (
+                       head, "".join("<td>%s</td>" % text(c) for c in cells)),
+                   '<div class="picture">%s</div>' % own_markers(svg, k)]
+        out.append('<section class="step" data-step="%s" data-ran="%s" '
+                   'data-next="%s" data-callers="%s" data-written="%d"%s%s>'
+                   % (attribute(step), ran, next_line, " ".join(callers),
+                      counts[k], " data-erred" if erred else "",
+                      "" if k == 0 else " hidden"))
+        if k == 0:
+            out += inside
+        else:
+            parts.append("\n".join(inside))
+        out.append("</section>")
     # The line break after <pre> is the parser's to drop, not the output's.
     out += ['</div><div class="outpane" id="outpane"><h3>Output so far</h3>'
             '<pre class="output" id="output">',
-            text(output) + "</pre></div></main>",
+            text(output) + "</pre></div></main>", packed(parts),
             "<script>%s</script>" % SCRIPT, "</body>", "</html>", ""]
     return "\n".join(out)

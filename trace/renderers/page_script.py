@@ -40,12 +40,29 @@ function touched(k) {
   const b = Math.max(...rs.map(r => r.bottom));
   return {getBoundingClientRect: () => ({top: t, bottom: b, height: b - t})};
 }
+// The steps after the first come deflated in one block, unpacked once the
+// page is shown; each section is filled the first time it is shown.
+const packed = document.getElementById("packed");
+let parts = packed ? null : [];
+let cannot = "";  // said in place of the position if they cannot be
+function filled(k) {
+  const s = steps[k];
+  if (k > 0 && s.childElementCount === 0) s.innerHTML = parts[k - 1];
+  return s;
+}
+async function unpack() {
+  const bytes = Uint8Array.from(atob(packed.textContent), c => c.charCodeAt(0));
+  const text = new Blob([bytes]).stream().pipeThrough(
+    new DecompressionStream("deflate-raw"));
+  parts = (await new Response(text).text()).split("\\0");
+}
 function show(k) {
   if (!steps.length) return;
   k = Math.max(0, Math.min(steps.length - 1, k));
+  if (parts === null) k = 0;  // not unpacked yet
   endQuiz();
   steps[current].hidden = true;
-  steps[k].hidden = false;
+  filled(k).hidden = false;
   current = k;
   const s = steps[k].dataset;
   for (const l of marked) l.classList.remove("ran", "next", "caller");
@@ -57,8 +74,8 @@ function show(k) {
   output.textContent = written.slice(0, Number(s.written));
   output.scrollTop = output.scrollHeight;
   slider.value = String(k);
-  position.textContent = (k + 1) + " / " + steps.length;
-  try { history.replaceState(
+  position.textContent = cannot || (k + 1) + " / " + steps.length;
+  if (parts !== null) try { history.replaceState(
     null, "", "#" + (predicting ? "predict&" : "") + "step=" + s.step); } catch (e) {}
 }
 function fromHash() {
@@ -71,7 +88,7 @@ function fromHash() {
   return k < 0 ? 0 : k;
 }
 // The steps with a memory error, to go to the next or the one before.
-const erred = steps.flatMap((s, k) => s.querySelector("p.error") ? [k] : []);
+const erred = steps.flatMap((s, k) => "erred" in s.dataset ? [k] : []);
 function toError(ahead) {
   const k = ahead ? erred.find(e => e > current)
                   : erred.filter(e => e < current).pop();
@@ -148,4 +165,13 @@ document.addEventListener("keydown", (e) => {
 """ + PREDICT + """
 window.addEventListener("hashchange", () => show(fromHash()));
 show(fromHash());
+// The controls wait for the steps they move to.
+if (parts === null) unpack().then(() => {
+  for (const id of ["slider", "prev", "next", "play"])
+    document.getElementById(id).disabled = false;
+  show(fromHash());
+}, () => {
+  cannot = "only step 1: this browser cannot unpack the others";
+  position.textContent = cannot;
+});
 """
