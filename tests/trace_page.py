@@ -1704,6 +1704,58 @@ def check_predict(driver, html_path):
     same(n + ": the slider asks nothing and clears the verdict",
          (st["k"], st["asking"], st["verdict"]), (2, False, None))
     predict_later(driver, n)
+    predict_fresh_and_play(driver, n)
+
+
+def predict_fresh_and_play(driver, n):
+    """The box for a cell the step brings into the picture, main/c at 4.4
+    to 4 (the call's result stored): ticked, right; left, missed; ticked
+    where the only cell that comes is not written (3 to 4.1), extra.  Then
+    play, which asks at each step and waits for the guess."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support.ui import Select
+
+    def state():
+        return driver.execute_script(PREDICT_JS)
+
+    def guess(k, box, cells=()):
+        driver.execute_script(SLIDER_JS, k)
+        press(driver, Keys.ARROW_RIGHT)
+        for c in cells:
+            ActionChains(driver).click(predict_cell(driver, c)).perform()
+        if box:
+            driver.find_element("id", "fresh").click()
+        press(driver, Keys.ENTER)
+        st = state()
+        return st["k"], st["marks"], st["verdict"], st["score"]
+    press(driver, "p")
+    same(n + ": at 4.4, main/c guessed by the box, right", guess(6, True), (
+        7, {"main/c right": "\u2713"}, "Right: the step wrote main/c.",
+        "3 of 4 right"))
+    same(n + ": at 4.4, the box left, main/c missed", guess(6, False), (
+        7, {"main/c missed": "!"}, "Not right. The step wrote main/c. "
+        "Missed, written but not guessed: main/c.", "3 of 5 right"))
+    # funkcja/a comes into the picture at 4.1, but is not written there.
+    same(n + ": at 3, the box ticked and main/xy[0], extra",
+         guess(2, True, ["main/xy[0]"]), (
+             3, {"main/xy[0] right": "\u2713"}, "Not right. The step wrote "
+             "main/xy[0]. Extra, guessed but not written: a cell not drawn "
+             "before.", "3 of 6 right"))
+    driver.execute_script(SLIDER_JS, 1)
+    Select(driver.find_element("id", "speed")).select_by_value("50")
+    driver.find_element("id", "play").click()
+    time.sleep(0.4)
+    st = state()
+    same(n + ": play asks at step 2 and waits", (st["k"], st["asking"]),
+         (1, True))
+    press(driver, Keys.ENTER)
+    time.sleep(0.4)
+    st = state()
+    same(n + ": checked, play goes on to ask at step 3 and waits",
+         (st["k"], st["asking"], driver.find_element("id", "play")
+          .get_attribute("aria-pressed")), (2, True, "true"))
+    driver.find_element("id", "play").click()
 
 
 def predict_later(driver, n):

@@ -98,7 +98,8 @@ for (const [id, ahead] of [["prev-error", false], ["next-error", true]]) {
   const b = document.getElementById(id);
   if (b) b.addEventListener("click", () => toError(ahead));
 }
-// Play: a step at the speed chosen, until the last, where it stops.
+// Play: a step at the speed chosen, until the last, where it stops; in
+// predict mode each step asks first, and play waits for the guess.
 const play = document.getElementById("play");
 const speed = document.getElementById("speed");
 let playing = null;
@@ -111,7 +112,8 @@ function pause() {
 function start() {
   if (current >= steps.length - 1) show(0);
   playing = setInterval(() => {
-    if (current >= steps.length - 1) pause(); else show(current + 1);
+    if (asking) return;
+    if (current >= steps.length - 1) pause(); else forward();
   }, Number(speed.value));
   play.textContent = "\u275A\u275A pause";
   play.setAttribute("aria-pressed", "true");

@@ -21,9 +21,13 @@ MARKS = [("guessed", "?", "a cell you guessed the next step writes"),
 BUTTON = ('<button id="predict" type="button" aria-pressed="false">'
           'predict (p)</button><output id="score" hidden></output>')
 
-QUIZ = ('<div id="quiz" hidden><p id="ask">%s</p><button id="check" '
+# A cell the step brings into the picture cannot be clicked before it.
+FRESH = "and a cell not drawn yet"
+
+QUIZ = ('<div id="quiz" hidden><p id="ask">%s</p><label><input '
+        'type="checkbox" id="fresh"> %s</label><button id="check" '
         'type="button">Check</button></div><p id="verdict" role="status" '
-        'hidden></p>' % escape(ASK))
+        'hidden></p>' % (escape(ASK), escape(FRESH)))
 
 
 def glyph(kind, x, y, w):
@@ -86,6 +90,7 @@ const quiz = document.getElementById("quiz");
 const verdict = document.getElementById("verdict");
 const score = document.getElementById("score");
 const predictLegend = document.getElementById("predict-legend");
+const fresh = document.getElementById("fresh");
 const GLYPH = {guessed: "?", right: "\\u2713", wrong: "\\u2717", missed: "!"};
 const KINDS = Object.keys(GLYPH).map(k => "p-" + k);
 let predicting = false, asking = false, made = 0, rightGuesses = 0;
@@ -128,6 +133,7 @@ function ask() {
   if (asking) { check(); return true; }
   endQuiz();
   asking = true;
+  fresh.checked = false;
   quiz.hidden = false;
   stepsPane.classList.add("asking");
   for (const g of cellsOf(current)) {
@@ -147,19 +153,28 @@ function toggleGuess(g) {
 function named(cells) { return cells.join(", "); }
 function check() {
   if (!asking) return;
-  const guessed = cellsOf(current).filter(
+  const before = cellsOf(current);
+  const drawn = new Set(before.map(g => g.dataset.cell));
+  const guessed = before.filter(
     g => g.classList.contains("p-guessed")).map(g => g.dataset.cell);
+  const guessedNew = fresh.checked;
   show(current + 1);
   const shown = cellsOf(current);
   const changed = shown.filter(g => g.classList.contains("changed"))
     .map(g => g.dataset.cell);
+  // Written into cells not drawn before: right if the box said so.
+  const appeared = changed.filter(c => !drawn.has(c));
   for (const g of shown) {
-    const was = guessed.includes(g.dataset.cell);
+    const was = drawn.has(g.dataset.cell) ? guessed.includes(g.dataset.cell)
+                                           : guessedNew;
     const is = changed.includes(g.dataset.cell);
+    if (was && !drawn.has(g.dataset.cell) && !is) continue;
     if (was || is) glyphOf(g, was && is ? "right" : was ? "wrong" : "missed");
   }
-  const missed = changed.filter(c => !guessed.includes(c));
+  const missed = changed.filter(
+    c => drawn.has(c) ? !guessed.includes(c) : !guessedNew);
   const extra = guessed.filter(c => !changed.includes(c));
+  if (guessedNew && !appeared.length) extra.push("a cell not drawn before");
   made += 1;
   const said = [];
   if (!missed.length && !extra.length) {
