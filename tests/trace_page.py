@@ -1957,6 +1957,36 @@ def check_list(driver, html_path):
     same("list 16: no arrow from the first node's null",
          arrows_from(d, "[heap]/heap9#1.next"), [])
     same("list 16: no memory error", d["errors"], [])
+    check_blocks_stay(sections)
+
+
+def check_blocks_stay(sections):
+    """From a step to the next with the same cells drawn and the same
+    arrows between blocks, only values changed (a cursor walking the list,
+    a pointer left dangling and its text the wider), each block where it
+    was."""
+    heap = model.cell_id(model.HEAP, "")
+
+    def shape(d):
+        names = sorted({c["id"][len(heap):].split(".")[0].split("[")[0]
+                        for c in d["cells"] if c["id"].startswith(heap)})
+        links = sorted((a["from"], a["to"]) for a in d["arrows"]
+                       if a["from"].startswith(heap))
+        return names, links, sorted(c["id"] for c in d["cells"])
+    steps = list(sections)  # in the page's order
+    moved, kept = [], 0
+    for before, after in zip(steps, steps[1:]):
+        a, b = sections[before], sections[after]
+        if shape(a) != shape(b) or not shape(a)[0]:
+            continue
+        kept += 1
+        for name in shape(a)[0]:
+            # Where it starts: a value's text may widen its cells.
+            if block_row(a, name)[:2] != block_row(b, name)[:2]:
+                moved.append("%s at %s to %s" % (name, before, after))
+    report(kept >= 5 and not moved, "list: with only values changed, %d "
+           "steps, every block where it was" % kept,
+           "; ".join(moved[:4]))
 
 
 def check_past_end(driver, html_path):

@@ -528,35 +528,64 @@ class Heap(unittest.TestCase):
                     ["1", "&heap9#2"])
 
     def test_heap_column(self):
-        # The blocks one under another, right of every other box where
-        # they fit there within the picture's width, else under them.
-        for step, beside in (("2.1", True), ("5", False), ("6", False)):
-            with self.subTest(step=step):
-                root = self.svg[step]
-                _, groups = heap_boxes(root)
-                heap = [box(g.find(SVG + "rect")) for g in groups]
-                others = [box(g.find(SVG + "rect"))
-                          for g in root.iter(SVG + "g")
-                          if "frame" in (g.get("class") or "").split() and
-                          g.get("data-frame") != "[heap]"]
+        # The blocks one under another, right of the stack where they fit
+        # there, else under it; in a run's pictures as its widest step
+        # needs, so that the column stays where it is: this run's steps 5
+        # and 6 do not fit, so no step has it beside.
+        def placed(root):
+            _, groups = heap_boxes(root)
+            heap = [box(g.find(SVG + "rect")) for g in groups]
+            others = [box(g.find(SVG + "rect")) for g in root.iter(SVG + "g")
+                      if "frame" in (g.get("class") or "").split() and
+                      g.get("data-frame") != "[heap]"]
+            if heap:
                 self.assertEqual(len({x for x, _, _, _ in heap}), 1)
                 for (_, y, _, h), (_, below, _, _) in zip(heap, heap[1:]):
                     self.assertLessEqual(y + h, below)
-                right = max(x + w for x, _, w, _ in others)
-                fits = right + 3 * picture.PAD + max(
-                    w for _, _, w, _ in heap) + picture.PAD <= \
-                    picture.WIDTH
-                self.assertEqual(fits, beside)
-                if beside:
-                    self.assertGreaterEqual(heap[0][0], right)
-                else:
-                    self.assertGreaterEqual(heap[0][1], max(
-                        y + h for _, y, _, h in others))
-                    self.assertEqual(heap[0][0], others[0][0])
                 self.assertGreaterEqual(int(root.get("width")),
                                         max(x + w for x, _, w, _ in heap))
                 self.assertGreaterEqual(int(root.get("height")),
                                         max(y + h for _, y, _, h in heap))
+            return heap, others
+        frames = {step: f for step, _, _, f in
+                  picture.steps(runs.linked_list())}
+        alone = ET.fromstring(picture.picture(runs.LIST_SOURCE, "2.1",
+                                              frames["2.1"], {}))
+        heap, others = placed(alone)
+        self.assertGreaterEqual(heap[0][0], max(x + w for x, _, w, _ in
+                                                others))
+        for step in self.order:
+            with self.subTest(step=step):
+                heap, others = placed(self.svg[step])
+                if heap:
+                    self.assertEqual(heap[0][0], others[0][0])
+                    self.assertGreaterEqual(heap[0][1], max(
+                        y + h for _, y, _, h in others))
+
+    def test_room_of_a_run(self):
+        # The stack as wide as the run's widest and the heap beside it or
+        # under it as the run's widest needs, whatever the step's own.
+        def boxes(*frames):
+            return [picture.Box(frame("[heap]" if heap else "main"), "", 0,
+                                0, w, 50, [], [], 0) for heap, w in frames]
+        main, block = (False, 200), (True, 150)
+        narrow = boxes((False, 100), block)
+        cases = [
+            ("alone, beside", narrow, None, 4 * picture.PAD + 100),
+            ("beside, the run's stack the wider", narrow, (200, True),
+             4 * picture.PAD + 200),
+            ("under the stack, though it fits", narrow, (200, False),
+             picture.PAD),
+        ]
+        for what, step, room, x in cases:
+            with self.subTest(what):
+                placed, _, _ = picture.layout(step, room)
+                self.assertEqual(placed[1].x, x)
+        self.assertEqual(picture.room_of([(None, None, boxes(main)),
+                                          (None, None, boxes(main, block)),
+                                          (None, None, narrow)]),
+                         (200, 5 * picture.PAD + 350 <= picture.WIDTH))
+        self.assertIsNone(picture.room_of([(None, None, boxes(main))]))
 
     def test_cells_inside_their_box(self):
         for step in self.order:
@@ -679,6 +708,12 @@ class ByPointers(unittest.TestCase):
             ("the frames' pointers in their order, then what none reaches",
              [frame("main", ("p", to("C"))), frame("f", ("q", to("A")))],
              [a, b, c], ["C", "A", "B"]),
+            ("a cursor before head, at each node, leaves the list in "
+             "head's order", [frame("main", ("p", to("A")), ("head", to("B")))],
+             [a, b, c], ["B", "A", "C"]),
+            ("the same with the cursor at head's node",
+             [frame("main", ("p", to("B")), ("head", to("B")))], [a, b, c],
+             ["B", "A", "C"]),
             ("a pointer into a block's field, and a cycle",
              [frame("main", ("p", {"pointer": "&A.next",
                                    "to": "[heap]/A.next"}))],

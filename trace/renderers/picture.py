@@ -26,15 +26,48 @@ def picture(lines, step, frames, marks, known=None, wide=0):
 
 def drawing(lines, frames, marks, known=None):
     """One step's picture without its head, and its size."""
+    return drawn(measured(lines, frames, known), marks)
+
+
+def measured(lines, frames, known=None):
+    """A step's boxes measured, not yet placed, with what drawing them
+    needs: (drawing, tags, boxes)."""
     targets = {part["to"] for f in frames for _, v in f.values
                for _, _, part in leaves(v) if part.get("to")}
     d = Drawing(known, targets)
     tags, hidden = references(frames)
-    boxes, total_w, total_h = layout(frames, cursors(lines, frames), tags,
-                                     hidden, d)
+    found = cursors(lines, frames)
+    return d, tags, [measure(frame, found, tags, hidden, d)
+                     for frame in frames]
+
+
+def drawn(step, marks, room=None):
+    """A measured step placed (room: see layout) and drawn, and its size."""
+    d, tags, boxes = step
+    boxes, total_w, total_h = layout(boxes, room)
     for box in boxes:
         draw_frame(d, box, marks, tags)
     return d.parts + arrows(d), total_w, total_h
+
+
+def widths(boxes):
+    """The stack's width and the heap's, of a step's boxes."""
+    return (max((b.w for b in boxes if b.frame.label != model.HEAP),
+                default=0),
+            max((b.w for b in boxes if b.frame.label == model.HEAP),
+                default=0))
+
+
+def room_of(steps):
+    """The stack's width and whether the heap goes beside it, for every
+    step of a run with a heap block, as its widest steps need: a block
+    stays where it is while only values change."""
+    sizes = [widths(boxes) for _, _, boxes in steps]
+    stack_w = max((s for s, h in sizes if h), default=None)
+    if stack_w is None:
+        return None
+    heap_w = max(h for _, h in sizes)
+    return stack_w, 4 * PAD + stack_w + heap_w + PAD <= WIDTH
 
 
 def svg(step, body, total_w, total_h):
@@ -65,26 +98,27 @@ def with_cursors(label, shown, found):
     return drawn
 
 
-def layout(frames, found, tags=None, hidden=(), d=None):
-    """Where each box goes, in the order of frames: the globals on top,
+def layout(boxes, room=None):
+    """Where each box goes, in the order of its frames: the globals on top,
     under them the frames as a call stack, the running one first and main
     last, one under another and as wide as each other; the heap's blocks
     in a column right of them where both fit in WIDTH, else under them.
-    And the size of the whole.  The references hidden are drawn as tags on
-    what they name."""
-    boxes = [measure(frame, found, tags, hidden, d) for frame in frames]
+    And the size of the whole.  room, room_of's, the stack at least as
+    wide and the heap beside it or not, whatever this step's own need."""
     stack = [k for k, b in enumerate(boxes) if b.frame.label != model.HEAP]
     heap = [k for k, b in enumerate(boxes) if b.frame.label == model.HEAP]
     stack = [k for k in stack if boxes[k].frame.label == model.GLOBALS] + \
         [k for k in stack if boxes[k].frame.label != model.GLOBALS][::-1]
-    stack_w = max((boxes[k].w for k in stack), default=0)
+    stack_w = max([boxes[k].w for k in stack] +
+                  [room[0] for _ in heap[:1] if room], default=0)
     heap_w = max((boxes[k].w for k in heap), default=0)
     y = ARROW_ROOM
     for k in stack:
         boxes[k] = boxes[k]._replace(x=PAD, y=y, w=stack_w)
         y += boxes[k].h + 2 * PAD
     heap_x, heap_y = PAD + stack_w + 3 * PAD, ARROW_ROOM
-    if stack and heap_x + heap_w + PAD > WIDTH:
+    beside = heap_x + heap_w + PAD <= WIDTH if room is None else room[1]
+    if stack and not beside:
         heap_x, heap_y = PAD, y  # under the stack, where it does not fit
     for k in heap:
         boxes[k] = boxes[k]._replace(x=heap_x, y=heap_y)
@@ -296,12 +330,15 @@ def path(source_id, target_id, d):
 def render_all(run, lines):
     """[(step, row, frames, svg)] for every row, in the order it ran, all
     as wide as the widest, so that the page draws them at one scale."""
-    out = []
+    made = []
     before = {}
     for step, index, row, frames in steps(run):
         marks, before = marks_of(run, step, frames, before)
-        out.append((step, index, row, frames,
-                    drawing(lines, frames, marks, known_of(run, step))))
+        made.append((step, index, row, frames, marks,
+                     measured(lines, frames, known_of(run, step))))
+    room = room_of([m for *_, m in made])
+    out = [(step, index, row, frames, drawn(m, marks, room))
+           for step, index, row, frames, marks, m in made]
     wide = max((w for _, _, _, _, (_, w, _) in out), default=0)
     return [(step, index, row, frames, svg(step, body, wide, h))
             for step, index, row, frames, (body, _, h) in out]

@@ -84,16 +84,20 @@ def by_pointers(frames, heap):
     """The heap's boxes in the order the pointers run, so that a list reads
     down from the pointer that holds it: depth first from each pointer of
     the frames in turn, a block before the blocks its own pointers reach;
-    then the blocks no pointer drawn reaches, as they were."""
+    then the blocks no pointer drawn reaches, as they were.  The frames'
+    pointers to a block no block points at go first, so that a cursor
+    walking a list leaves its blocks where they are."""
     named = {f.values[0][0]: f for f in heap}
 
     def reached(frame):
         found = (BLOCK.match(part.get("to") or "") for _, v in frame.values
                  for _, _, part in leaves(v))
         return [m.group(1) for m in found if m and m.group(1) in named]
+    inner = {name for f in heap for name in reached(f)}
+    roots = [name for frame in frames for name in reached(frame)]
     seen, order = set(), []
-    for frame in frames:
-        todo = reached(frame)[::-1]
+    for start in [n for n in roots if n not in inner] + roots:
+        todo = [start]
         while todo:  # not recursive: a list may be thousands long
             name = todo.pop()
             if name not in seen:
