@@ -753,6 +753,26 @@ class Hemmed(unittest.TestCase):
                                                         drawn).group(1))]
         self.assertEqual((numbers[:2], numbers[-2:]), ([130, 86], [162, 168]))
 
+    def test_hemmed_into_a_field_or_a_whole_block_from_below(self):
+        # The same into L's field, and L as a whole: from below, into its
+        # right end; into an element, from the side and into its bottom.
+        cases = [("[heap]/L.left", [130, 86], [162, 168]),
+                 ("[heap]/L", [130, 86], [162, 168]),
+                 ("[heap]/L[1]", [160, 68], [130, 188])]
+        for target, start, end in cases:
+            with self.subTest(target):
+                d = picture.Drawing()
+                d.cells = {"[heap]/R.left": (100, 50, 60, 36),
+                           "[heap]/R.right": (160, 50, 60, 36),
+                           target + ("" if target.endswith("]") else
+                                     ".left" if target == "[heap]/L"
+                                     else ""): (100, 150, 60, 36)}
+                d.pointers = [("[heap]/R.left", target)]
+                (drawn,) = picture.arrows(d)
+                numbers = [int(n) for n in re.findall(
+                    r"-?\d+", re.search(r' d="([^"]*)"', drawn).group(1))]
+                self.assertEqual((numbers[:2], numbers[-2:]), (start, end))
+
 
 def block(size=12):
     return {"name": "heap18#1", "line": 18, "step": "2", "size": size,

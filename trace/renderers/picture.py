@@ -222,7 +222,8 @@ def arrows(d):
             lane = lanes.get(past, 0)
             out.append(arrow(d.cells[source], d.cells[target], source,
                              target, target in d.tagged,
-                             None if past is None else past + 6 * lane % 24))
+                             None if past is None else past + 6 * lane % 24,
+                             hemmed(d, source)))
             lanes[past] = lane + (" L" in out[-1])
             continue
         # A struct or an array as a whole: the row of its cells.
@@ -271,8 +272,8 @@ def arrow(source, target, source_id, target_id, tagged=False, past=None,
     neighbours nor the indices above them; a scalar from the side, where a
     frame keeps its rows' free room, bent right past the rows of cells
     between (past, their right edge), or from below when a cell of its row
-    is hemmed in on that side.  Into an element with a tag under it, at the
-    right of the tag."""
+    is hemmed in on that side and the target is no element.  Into an
+    element with a tag under it, at the right of the tag."""
     # The head's tip lies 2.4 px past the path's end (refX 9 of 10, eight
     # stroke widths of 3 wide): the path stops short of the edge by that.
     tip = 2
@@ -281,7 +282,8 @@ def arrow(source, target, source_id, target_id, tagged=False, past=None,
     leftwards = tx + tw <= sx
     x1 = sx if leftwards else sx + sw
     y1 = sy + sh // 2
-    if hemmed and not leftwards and abs(ty - sy) >= CELL_H:
+    if hemmed and not leftwards and abs(ty - sy) >= CELL_H and \
+            not target_id.endswith("]"):
         x1, y1 = sx + sw // 2, sy + sh
         x2 = tx + tw + tip
         y2 = ty + th // 2
