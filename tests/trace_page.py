@@ -836,6 +836,46 @@ def check_navigation(driver, name, url, order, hashed):
           "#step=" + step, True))
 
 
+ZOOM_JS = """
+const s = Array.from(document.querySelectorAll('section.step'));
+const k = s.findIndex(e => !e.hidden);
+const svg = s[k].querySelector('.picture svg');
+return {k: k, scale: svg.getBoundingClientRect().width /
+                     Number(svg.getAttribute('width')),
+        said: document.getElementById('zoom').textContent,
+        out: document.getElementById('zoom-out').disabled,
+        in: document.getElementById('zoom-in').disabled};
+"""
+
+
+def check_zoom(driver, name, url):
+    """+ and - make the picture larger and smaller, for every step after,
+    never so small that its text falls below 11 px, nor past 3 times."""
+    from selenium.webdriver.common.keys import Keys
+
+    def state():
+        z = driver.execute_script(ZOOM_JS)
+        return z["k"], round(z["scale"], 2), z["said"], z["out"], z["in"]
+    load(driver, url)
+    same(name + ": the picture at its own size at first", state(),
+         (0, 1.0, "100%", False, False))
+    press(driver, "+")
+    press(driver, Keys.ARROW_RIGHT)
+    same(name + ": + and a step on, the next picture larger too", state(),
+         (1, 1.25, "125%", False, False))
+    for _ in range(3):
+        press(driver, "-")
+    smallest = driver.execute_script(SMALLEST_JS)
+    same(name + ": - three times, no smaller than 80%, its text 11 px or "
+         "more", (state(), smallest >= 11), ((1, 0.8, "80%", True, False),
+                                              True))
+    for _ in range(5):
+        driver.find_element("id", "zoom-in").click()
+    press(driver, "+")
+    same(name + ": the button + five times and the key once more, no "
+         "larger than 3 times", state(), (1, 3.0, "300%", False, True))
+
+
 LEGEND_JS = """
 const attrs = g => {
   const r = g && g.querySelector('rect'), t = g && g.querySelector('text');
@@ -949,6 +989,7 @@ def check_page(driver, name, html_path, trace, order, source, caller,
     if "keys" in groups:
         guarded(name + ": navigation", check_navigation, driver, name, url,
                 order, hashed)
+        guarded(name + ": zoom", check_zoom, driver, name, url)
     if "play" in groups:
         guarded(name + ": play", check_play, driver, name, url, len(order))
     check_offline(driver, name + " page after stepping")

@@ -35,6 +35,12 @@ PLAY = ('<button id="play" type="button" aria-pressed="false">&#9654; play'
         '<option value="150">fast</option><option value="50">very fast'
         '</option></select></label>')
 
+ZOOM = ('<span class="zoom"><button id="zoom-out" type="button" '
+        'aria-label="picture smaller (-)" title="picture smaller (-)">'
+        '&minus;</button><output id="zoom">100%</output><button '
+        'id="zoom-in" type="button" aria-label="picture larger (+)" '
+        'title="picture larger (+)">+</button></span>')
+
 
 
 def text(data):
@@ -277,7 +283,7 @@ def top(name, said, count, erred):
             % (wait, max(count - 1, 0), erred[0], wait, wait,
                "1 / %d" % count if count else "", erred[1],
                PLAY.replace('type="button"', 'type="button"' + wait, 1) +
-               predict.BUTTON, legend()), predict.QUIZ]
+               ZOOM + predict.BUTTON, legend()), predict.QUIZ]
 
 
 def page(model, name, lines, drawn):

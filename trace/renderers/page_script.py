@@ -56,6 +56,25 @@ async function unpack() {
     new DecompressionStream("deflate-raw"));
   parts = (await new Response(text).text()).split("\\0");
 }
+// Zoom: each picture at its own size times this, never so small that its
+// text (14 px at most 610 wide) falls below 11 px.
+const ZOOMS = [0.8, 1, 1.25, 1.5, 2, 3];
+let zoom = 1;
+function zoomed(k) {
+  const svg = steps[k].querySelector(".picture svg");
+  if (svg) svg.style.width = zoom === 1 ? "" :
+    Number(svg.getAttribute("width")) * zoom + "px";
+}
+function setZoom(by) {
+  const i = Math.max(0, Math.min(ZOOMS.length - 1, ZOOMS.indexOf(zoom) + by));
+  zoom = ZOOMS[i];
+  document.getElementById("zoom").textContent = Math.round(zoom * 100) + "%";
+  document.getElementById("zoom-out").disabled = i === 0;
+  document.getElementById("zoom-in").disabled = i === ZOOMS.length - 1;
+  zoomed(current);
+}
+document.getElementById("zoom-out").addEventListener("click", () => setZoom(-1));
+document.getElementById("zoom-in").addEventListener("click", () => setZoom(1));
 function show(k) {
   if (!steps.length) return;
   k = Math.max(0, Math.min(steps.length - 1, k));
@@ -64,6 +83,7 @@ function show(k) {
   steps[current].hidden = true;
   filled(k).hidden = false;
   current = k;
+  zoomed(k);
   const s = steps[k].dataset;
   for (const l of marked) l.classList.remove("ran", "next", "caller");
   marked = [];
@@ -149,6 +169,11 @@ document.addEventListener("keydown", (e) => {
   if (e.key === "Enter" && asking &&
       !(e.target.closest && e.target.closest("button, summary"))) {
     check();
+    e.preventDefault();
+    return;
+  }
+  if (e.key === "+" || e.key === "=" || e.key === "-") {
+    setZoom(e.key === "-" ? -1 : 1);
     e.preventDefault();
     return;
   }

@@ -24,6 +24,8 @@ p.lost { border-left: 6px solid #8a5a00; padding: 0.3em 0.6em;
          background: #fdf3e1; overflow-wrap: anywhere; }
 nav { display: flex; flex-wrap: wrap; gap: 0.3em 0.6em; align-items: center; }
 nav button { font-size: 1em; }
+.zoom { display: inline-flex; align-items: center; gap: 0.2em; }
+#zoom { min-width: 3.2em; text-align: center; }
 #slider { flex: 1 1 6em; min-width: 4em; }
 .legend { display: flex; flex-wrap: wrap; gap: 0.3em 1.5em; padding: 0.6em;
           margin: 0; list-style: none; font-size: 0.9em; }
