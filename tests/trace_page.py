@@ -900,7 +900,8 @@ return {items: items, pictures: pictures,
 """
 
 LEGEND = ["ran", "next", "caller", "erred", "changed", "read",
-          "indeterminate", "dangling", "ghost", "freed", "leaked", "cursor"]
+          "indeterminate", "dangling", "ghost", "freed", "leaked", "chars",
+          "cursor"]
 
 
 def check_legend(driver, name):

@@ -204,7 +204,12 @@ class Walk(unittest.TestCase):
         self.assertEqual(sorted(items), sorted(
             ["ran", "next", "caller", "erred", "changed", "read",
              "indeterminate", "dangling", "ghost", "freed", "leaked",
-             "cursor"]))
+             "chars", "cursor"]))
+        # A string's characters marked as the pictures mark them.
+        self.assertEqual([(r.attrs["class"], r.attrs["data-index"])
+                          for r in items["chars"].all("rect")
+                          if "data-index" in r.attrs],
+                         [("char changed", "0"), ("char read", "1")])
         # Blocks outlined as the pictures outline them, a cursor as drawn.
         for key, dash, stroke in [("freed", "8 5", "#444444"),
                                   ("leaked", None, "#b3261e")]:

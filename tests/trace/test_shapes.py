@@ -280,6 +280,38 @@ class Strings(unittest.TestCase):
         self.assertTrue(x + w / 2 < mid < x + w)
 
 
+    def test_the_characters_touched_marked_under_the_text(self):
+        # The step wrote s[0], read s[2], and read and wrote s[4]; the text
+        # one cell, each of those three marked under it, what it wrote as
+        # written.
+        value = string("oellh", "oellh\0")
+        marks = {"main/s[0]": ["changed"], "main/s[4]": ["read", "changed"],
+                 "main/s[2]": ["read"]}
+        d = cells.Drawing()
+        rows.draw_value(d, "main/s", 0, 20, value, marks, None)
+        import xml.etree.ElementTree as ET
+        root = ET.fromstring("<svg xmlns='http://www.w3.org/2000/svg'>%s"
+                             "</svg>" % "".join(d.parts))
+        text = dict(cells_of(root))["main/s"]
+        bars = [(r.get("class"), int(r.get("data-index")),
+                 int(r.get("x")) + int(r.get("width")) / 2, int(r.get("y")))
+                for r in text.iter(SVG + "rect") if r.get("data-index")]
+        self.assertEqual([(c, k) for c, k, _, _ in bars],
+                         [("char changed", 0), ("char read", 2),
+                          ("char changed", 4)])
+        x, y, w, h = box(text)
+        mids = [m for _, _, m, _ in bars]
+        self.assertEqual(mids, sorted(mids))
+        self.assertTrue(x < mids[0] < x + w / 2 - 10 and
+                        abs(mids[1] - (x + w / 2)) < 4 and
+                        x + w / 2 + 10 < mids[2] < x + w, (x, w, mids))
+        self.assertTrue(all(y + h / 2 + 6 < top < y + h - 4
+                            for _, _, _, top in bars))
+        d = cells.Drawing()
+        rows.draw_value(d, "main/s", 0, 20, value, {}, None)
+        self.assertNotIn('class="char', "".join(d.parts))
+
+
 class Ghosts(unittest.TestCase):
     def test_ghost_positions(self):
         cases = [((10, [None]), []), ((10, [3]), []),

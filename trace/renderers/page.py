@@ -155,6 +155,15 @@ def legend():
         picture.frame_box(d, 2, 2, 56, picture.CELL_H, freed, leaked)
         items.append(picture.sample(d, name, 60, picture.CELL_H + 4) + said)
     d = picture.Drawing()
+    rows.draw_value(d, "legend/chars", 2, 20, {
+        "text": '"ab"', "string": 2, "elements": [model.text("'a'"),
+                                                  model.text("'b'")]},
+        {"legend/chars[0]": ["changed"], "legend/chars[1]": ["read"]})
+    right = max(x + w for x, _, w, _ in d.cells.values())
+    items.append(picture.sample(d, "chars", right + 2, picture.CELL_H + 22) +
+                 "in a string's text, a character the step wrote (a bar "
+                 "under it) and one it read (dashed)")
+    d = picture.Drawing()
     rows.draw_cursor(d, "legend/cursor", ("i", 2, None), (2, 56), 2)
     items.append(picture.sample(d, "cursor", 60, 18 + rows.SMALL) +
                  "a cursor: where an index variable points in its array")
@@ -166,7 +175,7 @@ def legend():
                     for key, item in zip(
                         ["ran", "next", "caller", "erred"] +
                         [c[0] for c in shown] + [b[0] for b in blocks] +
-                        ["cursor"], items)),
+                        ["chars", "cursor"], items)),
             predict.legend())
 
 

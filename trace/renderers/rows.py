@@ -151,8 +151,34 @@ def draw_item(d, cell, item, cx, top, ghost_w, marks, past, value, places):
                  for m in marks.get(c, ())]
         d.cell(part, cx, top, w, v, list(dict.fromkeys(shown)), kind=kinds,
                lines=lines)
-        places.update({k: p + (top,) for k, p in positions_in(
-            value, positions, cx, w, [] if lines else kinds).items()})
+        at = positions_in(value, positions, cx, w, [] if lines else kinds)
+        places.update({k: p + (top,) for k, p in at.items()})
+        if "string" in kinds and not lines:
+            char_marks(d, cell, at, top, marks)
+
+
+# Under a character of a string's text: a bar where the step wrote it, a
+# dashed outline where it read it, as the text is one cell and they not.
+CHAR_MARK = {"changed": 'fill="#222222"',
+             "read": 'fill="none" stroke="#222222" stroke-width="1.5" '
+                     'stroke-dasharray="3 2"'}
+
+
+def char_marks(d, cell, at, top, marks):
+    """The marks of the characters the step touched, inside the string's
+    cell, which d.cell has just closed."""
+    for k, (x, w) in sorted(at.items()):
+        got = marks.get("%s[%d]" % (cell, k), ())
+        kind = "changed" if "changed" in got else \
+            "read" if "read" in got else None
+        if kind:
+            d.parts.insert(len(d.parts) - 1, char_mark(kind, k, x,
+                                                       top + CELL_H - 7, w))
+
+
+def char_mark(kind, k, x, y, w):
+    return '<rect class="char %s" data-index="%d" x="%d" y="%d" width="%d" ' \
+        'height="4" %s/>' % (kind, k, x, y, w, CHAR_MARK[kind])
 
 
 def windows(d, cell, value, marks, cursor, tags, row):
