@@ -249,7 +249,43 @@ function padding(g) {
 }
 """
 
-EXTRACT_JS = GEOMETRY_JS + """
+# What each arrow passes through, other than the cells it starts and ends
+# at and those holding them or held in them: cells and boxes' titles, by
+# points every 3 units along it, 2 units inside their edges.
+CROSSINGS_JS = """
+function crossings(svg) {
+  const out = [];
+  const cells = Array.from(svg.querySelectorAll('g.cell')).map(g => {
+    const r = g.querySelector('rect');
+    return {id: g.dataset.cell, x: +r.getAttribute('x'),
+            y: +r.getAttribute('y'), w: +r.getAttribute('width'),
+            h: +r.getAttribute('height')};
+  });
+  const titles = Array.from(svg.querySelectorAll('g.frame > text')).map(t => {
+    const b = t.getBBox();
+    return {id: 'title ' + t.textContent, x: b.x, y: b.y, w: b.width,
+            h: b.height};
+  });
+  const held = (a, b) => a === b || a.startsWith(b + '.') ||
+    a.startsWith(b + '[');
+  for (const p of svg.querySelectorAll('path.arrow')) {
+    const from = p.dataset.from, to = p.dataset.to, hit = new Set();
+    const n = p.getTotalLength();
+    for (let s = 6; s < n - 6; s += 3) {
+      const q = p.getPointAtLength(s);
+      for (const c of cells.concat(titles))
+        if (!held(c.id, from) && !held(c.id, to) && !held(from, c.id) &&
+            !held(to, c.id) && q.x > c.x + 2 && q.x < c.x + c.w - 2 &&
+            q.y > c.y + 2 && q.y < c.y + c.h - 2) hit.add(c.id);
+    }
+    if (hit.size) out.push(from + ' -> ' + to + ' through ' +
+                           Array.from(hit).join(', '));
+  }
+  return out;
+}
+"""
+
+EXTRACT_JS = GEOMETRY_JS + CROSSINGS_JS + """
 const sec = arguments[0];
 const box = el => { if (!el) return null;
   const r = el.getBoundingClientRect();
@@ -297,6 +333,7 @@ if (svg) {
     return {from: p.getAttribute('data-from'), to: p.getAttribute('data-to'),
             tip: t.tip, own: t.own};
   });
+  out.crossed = crossings(svg);
   out.cursors = Array.from(svg.querySelectorAll('g.cursor')).map(g => ({
     name: g.getAttribute('data-name'), of: g.getAttribute('data-of'),
     index: g.getAttribute('data-index'), box: box(g)}));
@@ -658,6 +695,7 @@ def check_sections(name, trace, order, source, steps, pages, caller):
         problems = arrow_problems(d["cells"], d["arrows"])
         report(not problems, what + ": one arrow a pointer, to its target",
                "; ".join(problems))
+        same(what + ": no arrow through a cell or a title", d["crossed"], [])
         read = {c["id"] for c in d["cells"] if "read" in c["cls"] and
                 re.search(r"\[-?\d+\]$", c["id"])}
         same(what + ": array elements with class read", read,
@@ -1999,6 +2037,9 @@ def check_list(driver, html_path):
     same("list 16: no arrow from the first node's null",
          arrows_from(d, "[heap]/heap9#1.next"), [])
     same("list 16: no memory error", d["errors"], [])
+    same("list: no arrow through a cell or a title, at any step",
+         [(step, x) for step, e in sections.items()
+          for x in e.get("crossed") or []], [])
     check_blocks_stay(sections)
 
 

@@ -725,6 +725,65 @@ class ByPointers(unittest.TestCase):
                                   scene.by_pointers(frames, blocks)], want)
 
 
+class Around(unittest.TestCase):
+    def test_past_the_titles_between(self):
+        # A box's title between the pointer and its target, wider than
+        # either: the way down passes right of it.
+        d = picture.Drawing()
+        d.cells = {"main/p": (100, 50, 60, 36), "[heap]/A.v": (100, 250, 60,
+                                                              36)}
+        self.assertEqual(picture.clear(d, "main/p", "[heap]/A.v"), 160)
+        d.titles = [(32, 200, 300, 18)]
+        self.assertEqual(picture.clear(d, "main/p", "[heap]/A.v"), 332)
+
+    def test_drawn_past_a_long_title(self):
+        # main's pointer down to a block under it whose title is wider than
+        # its cells: the way down right of the title's text.
+        title = "malloc at line 9, definitely lost, and then some"
+        frames = [scene.Frame("main", "main", 3, [("p", to("A"))]),
+                  scene.Frame("[heap]", "heap", None, [("A", {"fields": [
+                      ["v", {"text": "1"}]]})], title=title)]
+        body, _, _ = picture.drawing([], frames, {})
+        root = ET.fromstring("<svg xmlns='http://www.w3.org/2000/svg'>%s"
+                             "</svg>" % "".join(body))
+        (path,) = [p for p in root.iter(SVG + "path")
+                   if p.get("class") == "arrow"]
+        downs = [int(x) for x in re.findall(r"L(\d+) ", path.get("d"))]
+        (text,) = [t for t in root.iter(SVG + "text") if t.text == title]
+        right = int(text.get("x")) + len(title) * picture.FONT * 0.6
+        self.assertTrue(downs and min(downs) > right, (downs, right))
+
+    def test_arrows_down_to_blocks_a_lane_each(self):
+        # Two pointers one above the other, each to a block below both:
+        # their ways down side by side, not on one line.
+        d = picture.Drawing()
+        d.cells = {"::/kept": (100, 50, 60, 36), "main/head": (100, 150, 60,
+                                                              36),
+                   "[heap]/A.v": (100, 300, 60, 36),
+                   "[heap]/B.v": (100, 450, 60, 36)}
+        d.titles = [(32, 260, 300, 18), (32, 410, 300, 18)]
+        d.pointers = [("::/kept", "[heap]/A"), ("main/head", "[heap]/B")]
+        downs = [{int(x) for x in re.findall(r"L(\d+) \d+", a)}
+                 for a in picture.arrows(d)]
+        self.assertTrue(all(downs) and not downs[0] & downs[1], downs)
+
+    def test_into_an_element_below_from_under_its_row(self):
+        # Right past its neighbour, under the row and up into the element,
+        # not down across the neighbour and the box's title.
+        d = picture.Drawing()
+        d.cells = {"f/a": (74, 50, 90, 36), "main/xy[0]": (86, 202, 56, 36),
+                   "main/xy[1]": (142, 202, 56, 36)}
+        d.titles = [(32, 148, 160, 18)]
+        d.pointers = [("f/a", "main/xy[0]")]
+        (drawn,) = picture.arrows(d)
+        numbers = [int(n) for n in re.findall(
+            r"-?\d+", re.search(r' d="([^"]*)"', drawn).group(1))]
+        xs, ys = numbers[0::2], numbers[1::2]
+        self.assertGreater(max(xs), 198)  # right of xy[1]
+        self.assertGreater(max(ys), 238)  # under the row
+        self.assertEqual((xs[-1], ys[-1]), (114, 240))  # into its bottom
+
+
 class Arrows(unittest.TestCase):
     def test_to_a_cell_on_its_left_in_its_row(self):
         # Into the target's right edge, facing the pointer, not across it.

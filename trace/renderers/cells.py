@@ -47,6 +47,7 @@ class Drawing:
         self.cells = {}  # cell id -> (x, y, w, h)
         self.pointers = []  # (from cell, to cell)
         self.tagged = set()  # cells with a reference's tag under them
+        self.titles = []  # (x, y, w, h) of the boxes' titles
 
     def add(self, text):
         self.parts.append(text)

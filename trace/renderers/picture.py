@@ -12,7 +12,7 @@ from xml.sax.saxutils import quoteattr
 import model
 # Drawing, value_width, CELL_H and FONT are the page's too.
 from .cells import (ARROW_ROOM, ARROW_W, BELOW, CELL_H, FONT,  # noqa: F401
-                   GAP, INDEX_H, PAD, PART, TITLE_H, WIDTH, Drawing,
+                   GAP, INDEX_H, PAD, PART, TAG_H, TITLE_H, WIDTH, Drawing,
                    local_height, value_width, width)
 from .rows import draw_value
 from .scene import Frame, cursors, leaves, marks_of, references, steps
@@ -197,6 +197,7 @@ def draw_frame(d, box, marks, tags=None):
              quoteattr(str(line))))
     frame_box(d, bx, by, bw, bh, frame.freed, frame.leaked)
     d.label(bx + PAD, by + TITLE_H - 10, title, FONT, weight="bold")
+    d.titles.append((bx + PAD, by + TITLE_H - 10 - FONT, width(title), FONT))
     y = by + TITLE_H
     for (name, value, cursor), h in zip(drawn, heights):
         top = y + (INDEX_H if model.is_aggregate(value) else 0)
@@ -220,9 +221,11 @@ def arrows(d):
         if target in d.cells:
             past = clear(d, source, target)
             lane = lanes.get(past, 0)
-            out.append(arrow(d.cells[source], d.cells[target], source,
-                             target, target in d.tagged,
-                             None if past is None else past + 6 * lane % 24,
+            past = None if past is None else past + 6 * lane % 24
+            under = below_row(d, source, target, past)
+            out.append(path(source, target, under) if under else
+                       arrow(d.cells[source], d.cells[target], source,
+                             target, target in d.tagged, past,
                              hemmed(d, source)))
             lanes[past] = lane + (" L" in out[-1])
             continue
@@ -234,9 +237,34 @@ def arrows(d):
             right = max(x + w for x, _, w, _ in boxes)
             row = (left, boxes[0][1], right - left, boxes[0][3])
             past = clear(d, source, target, row, parts)
+            lane = lanes.get(past, 0)
             out.append(arrow(d.cells[source], row, source, target,
-                             past=past, hemmed=hemmed(d, source)))
+                             past=None if past is None else
+                             past + 6 * lane % 24,
+                             hemmed=hemmed(d, source)))
+            lanes[past] = lane + (" L" in out[-1])
     return out
+
+
+def below_row(d, source, target, past):
+    """Into an element below the pointer's row from under its row, the way
+    right past the rows between and back under the target's row and its
+    tags, so as to cross neither its neighbours, the indices above them nor
+    its box's title; None where the pointer is not above it."""
+    (sx, sy, sw, sh), (tx, ty, tw, th) = d.cells[source], d.cells[target]
+    if past is None or not target.endswith("]") or sy + sh > ty:
+        return None
+    row = [c for c, (_, y, _, _) in d.cells.items() if y == ty]
+    # Above the next row's indices, and clear of the head's own length.
+    under = ty + th + (TAG_H if any(c in d.tagged for c in row) else 0) + 15
+    x2 = tx + tw - ARROW_W // 2 if target in d.tagged else tx + tw // 2
+    g, r = past + 6, 6
+    return ("M%d %d L%d %d Q%d %d %d %d L%d %d Q%d %d %d %d L%d %d "
+            "Q%d %d %d %d L%d %d" % (
+                sx + sw, sy + sh // 2, g - r, sy + sh // 2,
+                g, sy + sh // 2, g, sy + sh // 2 + r, g, under - r,
+                g, under, g - r, under, x2 + r, under,
+                x2, under, x2, under - r, x2, ty + th + 2))
 
 
 def hemmed(d, source):
@@ -247,8 +275,9 @@ def hemmed(d, source):
 
 def clear(d, source, target, box=None, parts=()):
     """How far right an arrow between two cells one above the other must
-    bend to pass the rows of cells between them: the right edge of the
-    rows that start near its way down, and of the two cells; None for a
+    bend to pass the rows of cells and the boxes' titles between them: the
+    right edge of the rows that start near its way down, and of the two
+    cells; None for a
     target to the right of the pointer or in its row.  box, the target's
     when it is a row of cells, parts."""
     (sx, sy, sw, sh), (tx, ty, tw, th) = d.cells[source], \
@@ -259,7 +288,8 @@ def clear(d, source, target, box=None, parts=()):
     way = max(sx + sw, tx + tw) + 80
     ends = {source, target, *parts}
     between = [(x, y, w) for c, (x, y, w, h) in d.cells.items()
-               if c not in ends and y < bottom and y + h > top]
+               if c not in ends and y < bottom and y + h > top] + \
+        [(x, y, w) for x, y, w, h in d.titles if y < bottom and y + h > top]
     rows = {y for x, y, _ in between if x <= way}
     return max([x + w for x, y, w in between if y in rows] +
                [sx + sw, tx + tw])
