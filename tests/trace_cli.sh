@@ -364,18 +364,19 @@ done < <(cat "${logs[@]}")
 fi
 
 if in_part busy; then
-# gdb still busy past the grace, reading the definedness of a struct of
+# gdb still busy past the grace, reading the definedness of a union of
 # 4 MiB on the heap to watch it, for the row after its malloc: the rows it
-# recorded before, and an end that says so.
+# recorded before, and an end that says so.  A union is watched whole (a
+# struct's large array in its first 64 KiB alone).
 cat >"$out/bigread.c" <<'END'
 #include <stdlib.h>
-struct big { char bytes[1 << 22]; };
+union big { char bytes[1 << 22]; long words[1 << 19]; };
 int main(void)
 {
     int n = 0;
     for (int i = 0; i < 3; i++)
         n += i;
-    struct big *big = malloc(sizeof *big);
+    union big *big = malloc(sizeof *big);
     n = 7;
     free(big);
     return n;

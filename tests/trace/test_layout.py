@@ -10,7 +10,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "trace"))
 from recorder import layout as shapes  # noqa: E402
 from recorder.layout import Array, Layout, Record, Scalar, arrays, \
-    record  # noqa: E402
+    bounded, record  # noqa: E402
 
 BASE = 0x1000
 INT, LONG, CHAR = Scalar(4, "int"), Scalar(8, "long"), Scalar(1, "char")
@@ -177,6 +177,67 @@ class Shapes(unittest.TestCase):
             with self.subTest(name=name, base=base):
                 self.assertEqual(shapes.member(4, name and name[1:], base,
                                                INT)[1:3], want)
+
+
+def drawn(shape):
+    """A shape as plain data, to compare."""
+    if isinstance(shape, Array):
+        return ("array", shape.low, shape.count, drawn(shape.element))
+    if isinstance(shape, Record):
+        return ("record", shape.size,
+                [(o, n, c, drawn(s)) for o, n, c, s in shape.parts])
+    return shape.kind
+
+
+# struct table {int n; int cells[10]; int tail;}, watched 16 bytes at most
+TABLE = Record(48, [member(0, "n", INT), member(4, "cells", Array(
+    0, 10, INT)), member(44, "tail", INT)])
+N, TAIL = (0, ".n", ".n", "int"), (0, ".tail", ".tail", "int")
+FOUR = ("array", 0, 4, "int")
+TWO = Record(24, [member(0, "a", Array(0, 3, INT)),
+                  member(12, "b", Array(0, 3, INT))])
+
+
+class Bounded(unittest.TestCase):
+    def test_bounded(self):
+        """An array of more bytes than watched, wherever it lies, watched
+        in its first elements alone; the members around it each a piece
+        of their own; what fits watched whole."""
+        cases = [
+            # shape: the pieces, the arrays cut
+            (Array(0, 10, INT), [(0, "", "", FOUR)], [("", 4, 9, 4)]),
+            (Array(0, 4, INT), [(0, "", "", FOUR)], []),
+            (INT, [(0, "", "", "int")], []),
+            (Scalar(100, "union"), [(0, "", "", "union")], []),  # whole
+            (POINT, [(0, "", "", drawn(POINT))], []),
+            # more bytes than watched, none in one array: whole
+            (TWO, [(0, "", "", drawn(TWO))], []),
+            (TABLE, [(0, "", "", ("record", 4, [N])),
+                     (4, ".cells", ".cells", FOUR),
+                     (44, "", "", ("record", 4, [TAIL]))],
+             [(".cells", 4, 9, 4)]),
+            # an array of elements each too large: its first one, cut
+            (Array(1, 3, TABLE), [(0, "[1]", "[1]", ("record", 4, [N])),
+                                  (4, "[1].cells", "[1].cells", FOUR),
+                                  (44, "[1]", "[1]", ("record", 4, [TAIL]))],
+             [("[1].cells", 4, 9, 4), ("", 2, 3, 1)]),
+            # a base class's array: named as the object's own
+            (Record(44, [(0, "", ".Base", Record(40, [member(
+                0, "items", Array(0, 10, INT))])), member(40, "n", INT)]),
+             [(0, ".items", ".Base.items", FOUR),
+              (40, "", "", ("record", 4, [N]))], [(".items", 4, 9, 4)]),
+        ]
+        for shape, pieces, cut in cases:
+            with self.subTest(pieces=pieces):
+                found, why = bounded(shape, 16)
+                self.assertEqual([(o, p, c, drawn(s)) for o, p, c, s in
+                                  found], pieces)
+                self.assertEqual(why, cut)
+        # The path of the array in its object goes before every piece's.
+        found, _ = bounded(TABLE, 16, ".t", ".T")
+        self.assertEqual([f[1:3] for f in found],
+                         [(".t", ".T"), (".t.cells", ".T.cells"),
+                          (".t", ".T")])
 
 
 class Changed(unittest.TestCase):

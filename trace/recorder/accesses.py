@@ -7,7 +7,7 @@ import gdb
 
 import model
 from .instructions import Instructions, stop_address, stepping
-from .layout import Array, Layout, arrays
+from .layout import Layout, arrays, bounded
 from .literals import string_text
 from .hidden import HIDDEN, read_bytes
 from .lastseen import LastSeen
@@ -128,10 +128,9 @@ class Watches:
         return self.holding[key]
 
     def arm_arrays(self, call, name, address, found):
-        armed = [self.arm_array(call, name, address + offset, shape,
-                                (path, cell))
-                 for offset, path, cell, shape in found]
-        return [w for w in armed if w is not None]
+        return [w for offset, path, cell, shape in found
+                for w in self.arm_array(call, name, address + offset, shape,
+                                        (path, cell))]
 
     def arm_globals(self):
         """Watches the program's global arrays, and its static ones outside
@@ -151,45 +150,48 @@ class Watches:
                                          int(value.address), found):
                 watch.is_global = True
 
-    def windowed(self, name, shape):
-        """An array of more than WATCHED_MOST bytes, watched in its first
-        elements alone: a watch reads the definedness of all its bytes at
-        once, which costs as much as their number."""
-        if not isinstance(shape, Array) or shape.size <= WATCHED_MOST:
-            return shape
-        count = max(1, WATCHED_MOST // max(shape.element.size, 1))
-        self.not_watched("%s[%d..%d]" % (
-            name, shape.low + count, shape.low + shape.count - 1),
-            "as an array this large is watched in its first %d elements "
-            "alone" % count)
-        return Array(shape.low, count, shape.element)
+    def cut(self, name, cut):
+        """Says which elements of the arrays too large to watch whole are
+        not watched."""
+        for path, first, last, count in cut:
+            self.not_watched("%s%s[%s]" % (name, path, first if first == last
+                                           else "%d..%d" % (first, last)),
+                             "as an array this large is watched in its "
+                             "first %s alone" % (
+                                 "element" if count == 1
+                                 else "%d elements" % count))
 
     def not_watched(self, name, why):
         if [name, why] not in self.unwatched:
             self.unwatched.append([name, why])
 
     def arm_array(self, call, name, address, shape, path=("", "")):
-        """One watch over a whole object, or over the first elements of a
-        large one; or None."""
+        """The watches over an object: one, or where it holds an array
+        too large to watch whole, one for that array's first elements and
+        one for each run of members around it."""
+        pieces, cut = bounded(shape, WATCHED_MOST, *path)
         # A static local is one object however many frames of its function
         # there are: watched once.
-        if self.paused or any(w.address == address for w in self.watches):
-            return None
-        shape = self.windowed(name + path[0], shape)
-        layout = Layout(name, address, shape, path)
-        if layout.end <= layout.address:
-            return None
-        watch = Watch(call, layout, self.run)
-        HIDDEN.hide(layout.address, layout.end - layout.address)
-        self.watches.append(watch)
-        return watch
+        if self.paused or not pieces or any(
+                w.address == address + pieces[0][0] for w in self.watches):
+            return []
+        self.cut(name, cut)
+        armed = []
+        for offset, inner, cell, piece in pieces:
+            layout = Layout(name, address + offset, piece, (inner, cell))
+            if layout.end <= layout.address:
+                continue
+            watch = Watch(call, layout, self.run)
+            HIDDEN.hide(layout.address, layout.end - layout.address)
+            self.watches.append(watch)
+            armed.append(watch)
+        return armed
 
     def arm_block(self, block):
         """Watches a heap block's elements, once it has a type: a block
         of one struct is one element."""
-        watch = self.arm_array(None, block.name, block.address,
-                               shape_of(block.type))
-        if watch is not None:
+        for watch in self.arm_array(None, block.name, block.address,
+                                    shape_of(block.type)):
             watch.block = block
 
     def forget(self, call):

@@ -124,6 +124,49 @@ def arrays(shape, name="", cell=""):
     return found, hidden
 
 
+def bounded(shape, most, path="", cell=""):
+    """The pieces of an object of this shape that are watched, each array
+    of more than most bytes in its first elements alone, wherever it lies:
+    a watch reads the definedness of all its bytes at once, which costs as
+    much as their number.  ([(offset, path, cell, shape)] of the pieces,
+    [(path, first, last, count)] of the arrays cut: their elements first
+    to last not watched, count watched)."""
+    if shape.size <= most or isinstance(shape, Scalar):
+        return [(0, path, cell, shape)], []
+    if isinstance(shape, Array):
+        count = max(1, most // max(shape.element.size, 1))
+        cut = [(path, shape.low + count, shape.low + shape.count - 1, count)]
+        if shape.element.size <= most:
+            return [(0, path, cell, Array(shape.low, count, shape.element))], \
+                cut
+        index = "[%d]" % shape.low  # its first element, itself cut
+        pieces, inner = bounded(shape.element, most, path + index,
+                                cell + index)
+        return pieces, inner + cut
+    pieces, cut, run = [], [], []
+
+    def close(end):
+        """The small members since the last cut one, as one piece up to
+        end, the padding between them with them."""
+        if run:
+            start = run[0][0]
+            pieces.append((start, path, cell, Record(end - start, [
+                (o - start, n, c, s) for o, n, c, s in run])))
+            run.clear()
+    for offset, name, part_cell, part in shape.parts:
+        inner, why = bounded(part, most, path + name, cell + part_cell)
+        if not why:
+            run.append((offset, name, part_cell, part))
+            continue
+        close(offset)
+        pieces += [(offset + o, p, c, s) for o, p, c, s in inner]
+        cut += why
+    if not cut:
+        return [(0, path, cell, shape)], []
+    close(shape.size)
+    return pieces, cut
+
+
 class Layout:
     """A watched object: name, the variable's (or block's) own; path, the
     watched array's within it as the trace names it and as its cell does

@@ -134,13 +134,18 @@ class Memory:
         of its own with no call since (unchanged.watched_kept)."""
         self.watched = watched
         self.blocks = {}
-        # block number -> its bytes as a look before read them, the part
-        # (first, end) that is watched and so still as it was, and the
-        # number of the last look that read or used them: those of the
-        # last few looks alone, as a walk through an array would keep
-        # every block it passed
+        # block number -> its bytes as a look before read them and the
+        # part (first, end) that is watched and so still as it was; and
+        # apart, the number of the last look that read or used them:
+        # those of the last few looks alone, as a walk through an array
+        # would keep every block it passed
         self.number = 0 if earlier is None else earlier.number + 1
-        self.kept = {}
+        self.kept, self.used = {}, {}
+        self.fetched = (0, 0)  # the bytes of the last fetch, read or kept
+        # The watched objects' spans as this look began: a look's kept
+        # parts, cut to them, need no cutting again while they stay.
+        self.spans = [(start, stop)
+                      for start, (stop, _) in self.watched.objects.items()]
         if earlier is not None:
             self.carry(earlier)
         self.vbits = {}
@@ -158,47 +163,52 @@ class Memory:
         then of those it kept that the last few looks used, each within
         the first watched object it meets, in a loop of
         its own: a large array's are many at every look."""
-        spans = [(start, stop)
-                 for start, (stop, _) in self.watched.objects.items()]
-        size = self.BLOCK
+        size, spans = self.BLOCK, self.spans
         parts = [(n, data, n * size, (n + 1) * size, earlier.number)
                  for n, data in earlier.blocks.items() if data is not None]
-        parts += [(n,) + kept for n, kept in earlier.kept.items()
-                  if kept[3] > self.number - KEPT_LOOKS]
+        oldest = self.number - KEPT_LOOKS
+        recent = [n for n, seen in earlier.used.items() if seen > oldest]
+        if spans != earlier.spans:
+            parts += [(n,) + earlier.kept[n] + (earlier.used[n],)
+                      for n in recent]
+            recent = []
         for n, data, first, end, seen in parts:
             for start, stop in spans:
                 if start < end and first < stop:
-                    self.kept[n] = (data, max(first, start), min(end, stop),
-                                    seen)
+                    self.kept[n] = (data, max(first, start), min(end, stop))
+                    self.used[n] = seen
                     break
-
-    def kept_part(self, n, low, high):
-        """Bytes low to high of block n as a look before read them, or
-        None."""
-        kept, base = self.kept.get(n), n * self.BLOCK
-        if kept is None or base + low < kept[1] or kept[2] < base + high:
-            return None
-        self.kept[n] = kept[:3] + (self.number,)
-        return kept[0][low:high]
+        # Cut to the same spans already: kept as they are.
+        for n in recent:
+            self.kept[n] = earlier.kept[n]
+            self.used[n] = earlier.used[n]
 
     def forget(self, first, end):
         """A store into the bytes, which a watch's stop reported: made
         before this look read any."""
         for n, _, _ in self.pieces(first, end - first):
             self.kept.pop(n, None)
+            self.used.pop(n, None)
+        self.fetched = (0, 0)
 
     def fetch(self, address, size):
         """Reads the blocks of size bytes at address in one request: the
         elements of an array that are shown."""
-        numbers, size_of = [], self.BLOCK
-        for n in range(address // size_of,
-                       (address + max(size, 1) - 1) // size_of + 1):
-            if n in self.blocks:
+        if self.fetched[0] <= address and address + size <= self.fetched[1]:
+            return  # an array's rows, within the array's request
+        self.fetched = (address, address + size)
+        numbers, size_of, end = [], self.BLOCK, address + size
+        first = address // size_of
+        last = (address + max(size, 1) - 1) // size_of
+        blocks, kept_of, used = self.blocks, self.kept.get, self.used
+        for n in range(first, last + 1):
+            if n in blocks:
                 continue
-            kept = self.kept.get(n)  # as kept_part has it, inline
-            if kept is not None and kept[1] <= max(address, n * size_of) \
-                    and min(address + size, (n + 1) * size_of) <= kept[2]:
-                self.kept[n] = kept[:3] + (self.number,)
+            kept = kept_of(n)  # a part a look before kept, as bytes_at
+            if kept is not None and \
+                    kept[1] <= (address if n == first else n * size_of) and \
+                    (end if n == last else (n + 1) * size_of) <= kept[2]:
+                used[n] = self.number
             else:
                 numbers.append(n)
         if len(numbers) < 2:
@@ -294,18 +304,25 @@ class Memory:
         given = self.given.get(address)
         if given is not None and len(given) == size:
             return given
-        out = b""
-        for n, low, high in self.pieces(address, size):
-            part = None if n in self.blocks else \
-                self.kept_part(n, low, high)
-            if part is not None:
-                out += part
+        out, size_of, end = [], self.BLOCK, address + size
+        first = address // size_of
+        last = (address + max(size, 1) - 1) // size_of
+        blocks, kept_of, used = self.blocks, self.kept.get, self.used
+        for n in range(first, last + 1):  # as pieces has them, inline
+            base = n * size_of
+            low = address - base if n == first else 0
+            high = end - base if n == last else size_of
+            kept = None if n in blocks else kept_of(n)
+            if kept is not None and kept[1] <= base + low and \
+                    base + high <= kept[2]:
+                used[n] = self.number
+                out.append(kept[0][low:high])
                 continue
             block = self.block(n)
             if block is None:
                 raise gdb.MemoryError("cannot read 0x%x" % address)
-            out += block[low:high]
-        return out
+            out.append(block[low:high])
+        return b"".join(out)
 
     def get(self, address, size):
         """The bytes and whether all of them are defined."""
