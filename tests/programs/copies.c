@@ -29,5 +29,5 @@ int main(void)
     struct many { int a[100]; } m;
     m.a[0] = 6;
     struct many m2 = m;
-    return v[1] + q[0].x + w.n + whole[0] + m2.a[0];
+    return m2.a[0] + v[1] + q[0].x + w.n + whole[0];
 }

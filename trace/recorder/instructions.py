@@ -166,7 +166,10 @@ def decode(arch, pc):
         found.append(("read", arch.disassemble(target)[0]))
     if x86.repeated(here["asm"]):
         found.append(("write", here))
-    found += [("write", i) for i in ending_at(arch, pc)]
+    # valgrind runs a repeated one as a loop back to its own pc, where
+    # every store it makes stops, its last too: none stops past it.
+    found += [("write", i) for i in ending_at(arch, pc)
+              if not x86.repeated(i["asm"])]
     return found
 
 
