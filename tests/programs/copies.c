@@ -29,5 +29,8 @@ int main(void)
     struct many { int a[100]; } m;
     m.a[0] = 6;
     struct many m2 = m;
-    return m2.a[0] + v[1] + q[0].x + w.n + whole[0];
+    struct many ms[2];
+    ms[0].a[1] = m2.a[0];
+    ms[1] = ms[0];
+    return ms[1].a[1] + v[1] + q[0].x + w.n + whole[0];
 }

@@ -125,6 +125,13 @@ class Instructions:
                 self.found[kind] = instruction
         load_next, read_at = self.load_next, self.read_at
         self.load_next = self.read_at = None
+        if len(hits) == 2 and hits["read"][1] == hits["write"][1]:
+            # A repeated string move within one object stops at its own pc
+            # before each load and after each store: the address valgrind
+            # names tells which.
+            named = by_address(hits, stop_address())
+            if named is not None:
+                return named
         if len(hits) == 2:
             # A store, then a load of the same element: valgrind stops
             # after the store and again before the load, at the same pc;
@@ -183,6 +190,14 @@ def ending_at(arch, pc):
         return []
     return [i for i in arch.disassemble(start, pc - 1)
             if i["addr"] + i["length"] == pc]
+
+
+def by_address(hits, stopped):
+    """The one of the hits whose memory holds the address a stop names;
+    None when not one alone does."""
+    holding = [hit for hit in hits.values() if stopped is not None and
+               hit[2] <= stopped < hit[2] + (hit[3] or 1)]
+    return holding[0] if len(holding) == 1 else None
 
 
 def scalars(watch, address, size):
