@@ -26,6 +26,11 @@ int main(void)
     int whole[2] = {8, 9};
     size_t n = sizeof part;
     memcpy(whole, part, n);
+    int c[3];
+    c[0] = 1;
+    c[1]++;
+    c[0] += 2;
+    c[2] = c[1] + c[0];
     struct many { int a[100]; } m;
     m.a[0] = 6;
     struct many m2 = m;

@@ -4,7 +4,8 @@ its shadow, as memcheck has it, for what came from unwatched memory, and,
 for what a load of watched memory put in it (memcheck takes those bytes
 for defined), the bytes' definedness as the recorder kept it at the
 load's stop, carried to the store of that register when nothing between
-the two can have changed it or gone elsewhere.  Where the register's bytes
+the two can have gone elsewhere or changed it but by arithmetic followed
+here as memcheck follows it (c[1]++ of an indeterminate c[1] is).  Where the register's bytes
 are not known the store claims them defined, as before.  Nothing here
 needs gdb."""
 import re
@@ -149,3 +150,107 @@ def stored_bits(name, size, shadow, carried):
         if carried is not None and at < len(carried) and carried[at]:
             out[k] |= carried[at]
     return bytes(out)
+
+
+# Arithmetic whose result memcheck takes as undefined from the lowest
+# undefined bit of its operands up; and the shifts, whose bits move as
+# the value does.
+SMEARED = ("add", "sub", "adc", "sbb", "inc", "dec", "neg")
+SHIFTS = {"shl": "left", "sal": "left", "shr": "right", "sar": "sign"}
+
+
+def through(between, state, family):
+    """The undefined bits (a byte each) of what a family holds after the
+    instructions (their text), state the bits that families held before
+    them, as loads of watched memory left them; None where an instruction
+    changes it in a way not followed here."""
+    state = dict(state)
+    for asm in between:
+        state = changed(asm.split("#")[0].strip(), state)
+        if family not in state:
+            return None
+    return state[family]
+
+
+def changed(text, state):
+    """The families' bits after one instruction: a family it writes in a
+    way not followed here dropped, every one where it may write one
+    unnamed or go elsewhere."""
+    mnemonic, _, operands = text.partition(" ")
+    if HIDDEN_WRITES.match(mnemonic):
+        return {}
+    if not any((register(r) or (None,))[0] in state
+               for r in registers(text)):
+        return state
+    _, found, _, roles = x86.split(text)
+    last = operands.rstrip().rpartition(",")[2].strip()
+    target = register(last[1:]) if last.startswith("%") else None
+    if mnemonic.startswith(("cmp", "test", "bt")) or roles[1] or \
+            target is None:
+        return state  # no register written
+    state = dict(state)
+    # A source in memory: its bits, where memcheck knows them, are in the
+    # shadow; smeared, its own are the target's and the shadow's.
+    bits = result(mnemonic, [] if found is not None else
+                  [p.strip() for p in operands.split(",")[:-1]],
+                  state, target, found is not None)
+    if bits is None:
+        state.pop(target[0], None)
+    else:
+        state[target[0]] = bits
+    return state
+
+
+def result(kind, sources, state, target, memory=False):
+    """An instruction's result's bits in its target's family, sources its
+    operands but the target; memory, that it has a source in memory;
+    None where not followed."""
+    family, offset, width = target
+    mask = (1 << 8 * width) - 1
+
+    def bits_of(named):
+        held = state.get(named[0], [0] * 16)
+        return int.from_bytes(bytes(b or 0 for b in held[
+            named[1]:named[1] + width]), "little")
+    named = [register(p[1:]) for p in sources if not p.startswith("$")]
+    if None in named or any(r[2] != width for r in named) or \
+            memory and kind not in SMEARED:
+        return None
+    own, others = bits_of(target), [bits_of(r) for r in named]
+    constant = int(sources[0][1:], 16) & mask if len(sources) == 1 and \
+        sources[0].startswith("$") else None
+    if kind == "mov":
+        value = others[0] if others else 0
+    elif kind in ("xor", "sub") and named == [target]:
+        value = 0  # the register with itself: zero, defined
+    elif kind in SMEARED:
+        value = own
+        for other in others:
+            value |= other
+        value = (value | -value) & mask
+    elif kind in ("xor", "not"):
+        value = own | (others[0] if others else 0)
+    elif kind in ("and", "or") and constant is not None:
+        value = own & (constant if kind == "and" else ~constant)
+    elif kind in SHIFTS and constant is not None:
+        value = shifted(own, constant, SHIFTS[kind], width)
+    else:
+        return None
+    out = list(state.get(family, [0] * 8))
+    if width == 4:
+        out[4:8] = [0] * 4  # a 32-bit write clears the upper half
+    out[offset:offset + width] = list((value & mask).to_bytes(width,
+                                                              "little"))
+    return out
+
+
+def shifted(bits, count, how, width):
+    """Undefined bits shifted as the value is."""
+    count &= 63 if width == 8 else 31
+    mask = (1 << 8 * width) - 1
+    if how == "left":
+        return (bits << count) & mask
+    out = bits >> count
+    if how == "sign" and bits >> (8 * width - 1) & 1:
+        out |= mask & ~(mask >> count)
+    return out

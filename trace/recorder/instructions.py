@@ -76,26 +76,40 @@ class Instructions:
             except gdb.MemoryError:
                 return None
         family = carry.register(source[1])[0]
-        held = self.carries.get(family)
-        carried = held[2] if held is not None and mark in held[1] and \
-            self.straight(frame, held[0], self.chosen["addr"], family) \
-            else None
         return carry.stored_bits(source[1], size, shadow(frame, family),
-                                 carried)
+                                 self.followed(frame, family, mark))
 
-    def straight(self, frame, first, end, family):
-        """Whether the code from first to end runs straight on and leaves
-        the family's register as it was."""
+    def followed(self, frame, family, mark):
+        """The bits a load of watched memory left in a family, followed
+        through the code from it to the store just seen, with those of the
+        loads before it whose registers held them there; None where not
+        known."""
+        held = self.carries.get(family)
+        if held is None or mark not in held[1]:
+            return None
+        code = self.straight(frame, held[0], self.chosen["addr"])
+        if code is None:
+            return None
+        state = {family: held[2]}
+        for other, (end, marks, bits) in self.carries.items():
+            if other != family and mark in marks and end <= held[0]:
+                before = self.straight(frame, end, held[0])
+                if before is not None and carry.holds(before, other):
+                    state[other] = bits
+        return carry.through(code, state, family)
+
+    def straight(self, frame, first, end):
+        """The instructions' text from first to end where the code between
+        runs straight on; None where it cannot be told."""
         if end < first or end - first > STRAIGHT_MOST:
-            return False
+            return None
         if (first, end) not in self.between:
             found = [] if end == first else \
                 frame.architecture().disassemble(first, end - 1)
             self.between[(first, end)] = None if found and \
                 found[-1]["addr"] + found[-1]["length"] != end else \
                 [i["asm"] for i in found]
-        between = self.between[(first, end)]
-        return between is not None and carry.holds(between, family)
+        return self.between[(first, end)]
 
     def choose(self, watch):
         """Read or write, the address of the instruction that made the
