@@ -3,11 +3,11 @@ keeps no V bits under a watch, so they come from the stored register:
 its shadow, as memcheck has it, for what came from unwatched memory, and,
 for what a load of watched memory put in it (memcheck takes those bytes
 for defined), the bytes' definedness as the recorder kept it at the
-load's stop, carried to the store of that register when nothing between
-the two can have gone elsewhere or changed it but by arithmetic followed
-here as memcheck follows it (c[1]++ of an indeterminate c[1] is).  Where the register's bytes
-are not known the store claims them defined, as before.  Nothing here
-needs gdb."""
+load's stop, followed through the code between to the store of the
+register they reach, as memcheck follows arithmetic (c[1]++ of an
+indeterminate c[1] is indeterminate), while that code runs straight on.
+Where the register's bytes are not known the store claims them defined,
+as before.  Nothing here needs gdb."""
 import re
 
 from . import x86
@@ -155,21 +155,33 @@ def stored_bits(name, size, shadow, carried):
 # Arithmetic whose result memcheck takes as undefined from the lowest
 # undefined bit of its operands up; and the shifts, whose bits move as
 # the value does.
-SMEARED = ("add", "sub", "adc", "sbb", "inc", "dec", "neg")
+SMEARED = ("add", "sub", "adc", "sbb", "inc", "dec", "neg", "imul")
+# Scalar floating-point arithmetic, of which memcheck takes the result as
+# undefined where any bit of an operand is.
+# rax's sign spread: (its bytes read, the family written, its bytes
+# written).
+SPREADS = {"cltq": (4, "rax", 8), "cwtl": (2, "rax", 4),
+           "cltd": (4, "rdx", 4), "cqto": (8, "rdx", 8)}
+FLOATING = re.compile(r"v?(add|sub|mul|div|min|max|sqrt)s([sd])$")
 SHIFTS = {"shl": "left", "sal": "left", "shr": "right", "sar": "sign"}
 
 
 def through(between, state, family):
-    """The undefined bits (a byte each) of what a family holds after the
-    instructions (their text), state the bits that families held before
-    them, as loads of watched memory left them; None where an instruction
-    changes it in a way not followed here."""
+    """The undefined bits (a byte each) that a load of watched memory
+    left in what a family holds after the instructions (their text),
+    state the bits that families held before them; None where nothing is
+    known of them but memcheck's shadow."""
+    return changes(between, state).get(family)
+
+
+def changes(between, state):
+    """The families' bits after the instructions: a family absent holds
+    nothing of a load's, either as memcheck's shadow has it or where an
+    instruction changes it in a way not followed here."""
     state = dict(state)
     for asm in between:
         state = changed(asm.split("#")[0].strip(), state)
-        if family not in state:
-            return None
-    return state[family]
+    return state
 
 
 def changed(text, state):
@@ -177,7 +189,13 @@ def changed(text, state):
     way not followed here dropped, every one where it may write one
     unnamed or go elsewhere."""
     mnemonic, _, operands = text.partition(" ")
-    if HIDDEN_WRITES.match(mnemonic):
+    if mnemonic in SPREADS:
+        return spread(mnemonic, state)
+    # imul of two or three operands writes its last alone, as a scalar
+    # floating-point division or product does.
+    explicit = mnemonic == "imul" and "," in operands.split(")")[-1] or \
+        FLOATING.match(mnemonic)
+    if HIDDEN_WRITES.match(mnemonic) and not explicit:
         return {}
     if not any((register(r) or (None,))[0] in state
                for r in registers(text)):
@@ -185,20 +203,53 @@ def changed(text, state):
     _, found, _, roles = x86.split(text)
     last = operands.rstrip().rpartition(",")[2].strip()
     target = register(last[1:]) if last.startswith("%") else None
-    if mnemonic.startswith(("cmp", "test", "bt")) or roles[1] or \
-            target is None:
+    if mnemonic.startswith(("cmp", "test", "bt", "ucomis", "comis")) or \
+            roles[1] or target is None:
         return state  # no register written
     state = dict(state)
     # A source in memory: its bits, where memcheck knows them, are in the
     # shadow; smeared, its own are the target's and the shadow's.
-    bits = result(mnemonic, [] if found is not None else
-                  [p.strip() for p in operands.split(",")[:-1]],
-                  state, target, found is not None)
+    sources = [] if found is not None else \
+        [p.strip() for p in operands.split(",")[:-1]]
+    floating = FLOATING.match(mnemonic)
+    bits = lane(floating.group(2), sources, state, target) if floating \
+        else result(mnemonic, sources, state, target, found is not None)
     if bits is None:
         state.pop(target[0], None)
     else:
         state[target[0]] = bits
     return state
+
+
+def spread(mnemonic, state):
+    """The bits after a spread of rax's sign: its sign bit's to each bit
+    the spread writes."""
+    read, family, width = SPREADS[mnemonic]
+    held = state.get("rax", [0] * 8)
+    fill = 0xff if held[read - 1] & 0x80 else 0
+    start = read if family == "rax" else 0
+    out = list(held) if family == "rax" else [0] * 8
+    out[start:width] = [fill] * (width - start)
+    if width == 4:
+        out[4:8] = [0] * 4
+    return dict(state, **{family: out})
+
+
+def lane(kind, sources, state, target):
+    """A scalar floating-point operation's result's bits: its low lane of
+    the target all undefined where any bit of its operands' is, the rest
+    as it was."""
+    family, offset, width = target
+    size = 8 if kind == "d" else 4
+    held = list(state.get(family, [0] * 16))
+    undefined = any(held[:size])
+    for part in sources:
+        named = register(part[1:]) if part.startswith("%") else None
+        if named is None:
+            return None
+        undefined |= any(state.get(named[0], [0] * 16)[:size])
+    held[:size] = [0xff if undefined else 0] * size
+    return held
 
 
 def result(kind, sources, state, target, memory=False):
@@ -213,15 +264,21 @@ def result(kind, sources, state, target, memory=False):
         return int.from_bytes(bytes(b or 0 for b in held[
             named[1]:named[1] + width]), "little")
     named = [register(p[1:]) for p in sources if not p.startswith("$")]
+    extend = EXTEND.match(kind)
+    if extend and len(named) == 1 and named[0] is not None:
+        return extended(extend.group(1), named[0], state, target)
     if None in named or any(r[2] != width for r in named) or \
             memory and kind not in SMEARED:
         return None
-    own, others = bits_of(target), [bits_of(r) for r in named]
+    # imul of three operands: its target is no operand.
+    own = 0 if kind == "imul" and len(sources) == 2 else bits_of(target)
+    others = [bits_of(r) for r in named]
     constant = int(sources[0][1:], 16) & mask if len(sources) == 1 and \
         sources[0].startswith("$") else None
     if kind == "mov":
         value = others[0] if others else 0
-    elif kind in ("xor", "sub") and named == [target]:
+    elif kind in ("xor", "sub", "pxor", "xorps", "xorpd") and \
+            named == [target]:
         value = 0  # the register with itself: zero, defined
     elif kind in SMEARED:
         value = own
@@ -241,6 +298,20 @@ def result(kind, sources, state, target, memory=False):
         out[4:8] = [0] * 4  # a 32-bit write clears the upper half
     out[offset:offset + width] = list((value & mask).to_bytes(width,
                                                               "little"))
+    return out
+
+
+def extended(how, source, state, target):
+    """A register's bytes moved into a wider one, the rest filled with
+    zeros ("z") or with its sign bit's."""
+    family, offset, width = target
+    part = list(state.get(source[0], [0] * 16)[
+        source[1]:source[1] + source[2]])
+    fill = 0 if how == "z" else 0xff if part[-1] & 0x80 else 0
+    out = list(state.get(family, [0] * 8))
+    if width == 4:
+        out[4:8] = [0] * 4
+    out[offset:offset + width] = (part + [fill] * width)[:width]
     return out
 
 

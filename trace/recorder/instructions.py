@@ -80,23 +80,20 @@ class Instructions:
                                  self.followed(frame, family, mark))
 
     def followed(self, frame, family, mark):
-        """The bits a load of watched memory left in a family, followed
-        through the code from it to the store just seen, with those of the
-        loads before it whose registers held them there; None where not
-        known."""
-        held = self.carries.get(family)
-        if held is None or mark not in held[1]:
-            return None
-        code = self.straight(frame, held[0], self.chosen["addr"])
-        if code is None:
-            return None
-        state = {family: held[2]}
-        for other, (end, marks, bits) in self.carries.items():
-            if other != family and mark in marks and end <= held[0]:
-                before = self.straight(frame, end, held[0])
-                if before is not None and carry.holds(before, other):
-                    state[other] = bits
-        return carry.through(code, state, family)
+        """The bits that the loads of watched memory since the line's stop
+        left in the registers, followed through the code from each, in
+        the order they end, to the store just seen, in the family it
+        stores; None where not known."""
+        store = self.chosen["addr"]
+        state, at = None, None
+        for end, other, bits in sorted(
+                (end, other, bits) for other, (end, marks, bits)
+                in self.carries.items() if mark in marks and end <= store):
+            code = None if state is None else self.straight(frame, at, end)
+            state = {} if code is None else carry.changes(code, state)
+            state[other], at = bits, end
+        code = None if state is None else self.straight(frame, at, store)
+        return None if code is None else carry.through(code, state, family)
 
     def straight(self, frame, first, end):
         """The instructions' text from first to end where the code between
