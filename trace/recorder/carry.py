@@ -158,6 +158,8 @@ def stored_bits(name, size, shadow, carried):
 SMEARED = ("add", "sub", "adc", "sbb", "inc", "dec", "neg", "imul")
 # Scalar floating-point arithmetic, of which memcheck takes the result as
 # undefined where any bit of an operand is.
+# The instructions that set the flags alone, from their operands.
+COMPARES = ("cmp", "test", "ucomis", "comis")
 # rax's sign spread: (its bytes read, the family written, its bytes
 # written).
 SPREADS = {"cltq": (4, "rax", 8), "cwtl": (2, "rax", 4),
@@ -197,14 +199,22 @@ def changed(text, state):
         FLOATING.match(mnemonic)
     if HIDDEN_WRITES.match(mnemonic) and not explicit:
         return {}
+    _, found, outside, roles = x86.split(text)
+    last = operands.rstrip().rpartition(",")[2].strip()
+    target = register(last[1:]) if last.startswith("%") else None
+    if mnemonic.startswith("set") and target is not None:
+        # A condition's byte: undefined where the flags it tests are.
+        held = list(state.get(target[0], [0] * 8))
+        held[target[1]] = 0xff if "flags" in state else 0
+        return dict(state, **{target[0]: held})
+    if mnemonic.startswith(COMPARES):
+        return flagged(state, any(
+            any(state.get(r[0], [0] * 16)[r[1]:r[1] + r[2]])
+            for r in map(register, registers(outside)) if r is not None))
     if not any((register(r) or (None,))[0] in state
                for r in registers(text)):
         return state
-    _, found, _, roles = x86.split(text)
-    last = operands.rstrip().rpartition(",")[2].strip()
-    target = register(last[1:]) if last.startswith("%") else None
-    if mnemonic.startswith(("cmp", "test", "bt", "ucomis", "comis")) or \
-            roles[1] or target is None:
+    if mnemonic.startswith("bt") or roles[1] or target is None:
         return state  # no register written
     state = dict(state)
     # A source in memory: its bits, where memcheck knows them, are in the
@@ -218,6 +228,19 @@ def changed(text, state):
         state.pop(target[0], None)
     else:
         state[target[0]] = bits
+    if floating or mnemonic.startswith(("mov", "lea", "cvt")):
+        return state  # the flags as they were
+    return flagged(state, bits is not None and
+                   any(bits[target[1]:target[1] + target[2]]))
+
+
+def flagged(state, undefined):
+    """The state with the flags undefined, or not."""
+    state = dict(state)
+    if undefined:
+        state["flags"] = [0xff]
+    else:
+        state.pop("flags", None)
     return state
 
 
