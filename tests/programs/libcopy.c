@@ -18,5 +18,6 @@ int main(void)
     strcat(f, s);
     char g[4] = "";
     strncat(g, s + 1, 2);
+    char k = s[2];
     return dst[10];
 }

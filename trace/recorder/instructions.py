@@ -8,6 +8,7 @@ import gdb
 
 from . import carry, x86
 from .hidden import read_bytes
+from .memory import make_undefined
 
 # Bytes between a load and its store that are disassembled at most.
 STRAIGHT_MOST = 256
@@ -31,6 +32,10 @@ class Instructions:
         # watched memory set
         self.carries = {}
         self.between = {}  # (first, end) -> the instructions' text
+        # (the load's pc, address, undefined bits) of the frame's bytes
+        # that the code after a load stored from its undefined bits
+        self.frame_stored = []
+        self.line_code = {}  # pc -> the instructions to its line's end
 
     def accessing(self, watch):
         """As choose, and the instruction kept for what it moved."""
@@ -58,6 +63,60 @@ class Instructions:
             else:
                 mark = (mark,)
             self.carries[got[0]] = (at + self.chosen["length"], mark, got[1])
+            self.note_frame_stores(watched, at, mark[0])
+
+    def note_frame_stores(self, watched, load, mark):
+        """The frame's bytes, watched by none, that the code after a load
+        stores, to the end of its line, from the registers its undefined
+        bits reach: memcheck takes them for defined, as it takes the
+        watched bytes the load read."""
+        frame = gdb.newest_frame()
+        state, at = self.state_at(frame, mark, load + self.chosen["length"])
+        if not state:
+            return
+        rbp = int(frame.read_register("rbp")) & (2 ** 64 - 1)
+        for instruction in self.rest_of_line(frame, at):
+            source = carry.store_source(instruction["asm"])
+            found = x86.OPERAND.search(instruction["asm"])
+            if source is not None and source[0] == "register" and found \
+                    and found.group(2) == "%rbp" and not found.group(3):
+                family = carry.register(source[1])
+                address = rbp + int(found.group(1) or "0", 0)
+                bits = carry.stored_bits(source[1], x86.register_size(
+                    source[1]), None, state.get(family[0]))
+                if any(bits) and not watched.covers(address, len(bits)):
+                    self.frame_stored.append((load, address, bits))
+            state = carry.changed(instruction["asm"].split("#")[0].strip(),
+                                  state)
+            if not state:
+                return
+
+    def rest_of_line(self, frame, at):
+        """The instructions from at to the end of its line, or to
+        STRAIGHT_MOST bytes on."""
+        if at not in self.line_code:
+            line = gdb.find_pc_line(at).line
+            found = []
+            for instruction in frame.architecture().disassemble(
+                    at, at + STRAIGHT_MOST):
+                if gdb.find_pc_line(instruction["addr"]).line != line:
+                    break
+                found.append(instruction)
+            self.line_code[at] = found
+        return self.line_code[at]
+
+    def undefine_frame_stores(self, run):
+        """At a line's stop, the frame's bytes stored so since the loads
+        before it, not those about to run, told to memcheck as undefined,
+        and what this stop read of memory forgotten."""
+        pc = gdb.newest_frame().pc()
+        done = [s for s in self.frame_stored if s[0] != pc]
+        self.frame_stored = [s for s in self.frame_stored if s[0] == pc]
+        runs = [(address + k, 1) for _, address, bits in done
+                for k, byte in enumerate(bits) if byte]
+        if runs:
+            make_undefined(runs)
+            run.look.update(memory=None, reader=None)
 
     def stored_bits(self, size, mark, memory):
         """Each byte's undefined bits of what the store just seen stored,
@@ -85,15 +144,22 @@ class Instructions:
         the order they end, to the store just seen, in the family it
         stores; None where not known."""
         store = self.chosen["addr"]
+        state, at = self.state_at(frame, mark, store)
+        code = None if state is None else self.straight(frame, at, store)
+        return None if code is None else carry.through(code, state, family)
+
+    def state_at(self, frame, mark, point):
+        """The registers' bits that the loads of watched memory since the
+        line's stop left, each followed from where it ends to the last of
+        them before point: (their state, where it is), or (None, None)."""
         state, at = None, None
         for end, other, bits in sorted(
                 (end, other, bits) for other, (end, marks, bits)
-                in self.carries.items() if mark in marks and end <= store):
+                in self.carries.items() if mark in marks and end <= point):
             code = None if state is None else self.straight(frame, at, end)
             state = {} if code is None else carry.changes(code, state)
             state[other], at = bits, end
-        code = None if state is None else self.straight(frame, at, store)
-        return None if code is None else carry.through(code, state, family)
+        return state, at
 
     def straight(self, frame, first, end):
         """The instructions' text from first to end where the code between
