@@ -82,8 +82,11 @@ class Instructions:
                     and found.group(2) == "%rbp" and not found.group(3):
                 family = carry.register(source[1])
                 address = rbp + int(found.group(1) or "0", 0)
-                bits = carry.stored_bits(source[1], x86.register_size(
-                    source[1]), None, state.get(family[0]))
+                # As many bytes as the store's operand covers.
+                size = x86.operand_size(instruction["asm"].split()[0],
+                                        [source[1]]) or 0
+                bits = carry.stored_bits(source[1], size, None,
+                                         state.get(family[0]))
                 if any(bits) and not watched.covers(address, len(bits)):
                     self.frame_stored.append((load, address, bits))
             state = carry.changed(instruction["asm"].split("#")[0].strip(),
