@@ -26,8 +26,16 @@ int main(void)
     int whole[2] = {8, 9};
     size_t n = sizeof part;
     memcpy(whole, part, n);
+    int c[3];
+    c[0] = 1;
+    c[1]++;
+    c[0] += 2;
+    c[2] = c[1] + c[0];
     struct many { int a[100]; } m;
     m.a[0] = 6;
     struct many m2 = m;
-    return v[1] + q[0].x + w.n + whole[0] + m2.a[0];
+    struct many ms[2];
+    ms[0].a[1] = m2.a[0];
+    ms[1] = ms[0];
+    return ms[1].a[1] + v[1] + q[0].x + w.n + whole[0];
 }

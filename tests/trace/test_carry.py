@@ -137,6 +137,117 @@ class Between(unittest.TestCase):
             with self.subTest(between=between, family=family):
                 self.assertEqual(carry.holds(between, family), want)
 
+    def test_through(self):
+        """The bits a load left in a register followed through the code
+        to its store, as memcheck would have them."""
+        n = None
+        one = [U, 0, 0, 0, 0, 0, 0, 0]  # an undefined low byte
+        top = [0, 0, 0, 1, 0, 0, 0, 0]  # bit 24 alone undefined
+        high = [0, 0, 0, 0x80, 0, 0, 0, 0]  # the sign bit alone
+        second = [0, U, 0, 0, 0, 0, 0, 0]  # an undefined second byte
+        rdx = {"rax": [0] * 8, "rdx": second}
+        cases = [
+            # moves of other registers, and no code at all
+            ([], {"rax": one}, "rax", one),
+            (["mov    %eax,%edx"], {"rax": one}, "rdx", one),
+            (["mov    %rax,-0x40(%rbp)"], {"rax": one}, "rax", one),
+            (["cmp    $0x3,%eax"], {"rax": one}, "rax", one),
+            (["mov    %edx,%ecx"], {"rax": one}, "rax", one),
+            # arithmetic: undefined from the lowest undefined bit up, in
+            # the operation's width; a 32-bit one clears the upper half
+            (["add    $0x1,%eax"], {"rax": one}, "rax", [U] * 4 + [0] * 4),
+            (["add    $0x1,%rax"], {"rax": one}, "rax", [U] * 8),
+            (["sub    $0x1,%ax"], {"rax": one}, "rax",
+             [U, U, 0, 0, 0, 0, 0, 0]),
+            (["neg    %eax"], {"rax": top}, "rax", [0, 0, 0, U, 0, 0, 0, 0]),
+            (["add    $0x1,%eax"], {"rax": [0] * 8}, "rax", [0] * 8),
+            (["add    $0x1,%eax"], {"rax": [0] * 4 + [U] * 4}, "rax",
+             [0] * 8),
+            (["mov    %edx,%eax"], {"rax": [U] * 8, "rdx": second}, "rax",
+             second),
+            (["add    %edx,%eax"], rdx, "rax", [0, U, U, U, 0, 0, 0, 0]),
+            (["add    -0x4(%rbp),%eax"], {"rax": one}, "rax",
+             [U] * 4 + [0] * 4),
+            # bitwise: bit by bit, a constant's zeros of and defined
+            (["and    $0xffffff00,%eax"], {"rax": one}, "rax", [0] * 8),
+            (["and    $0x10,%eax"], {"rax": one}, "rax",
+             [0x10, 0, 0, 0, 0, 0, 0, 0]),
+            (["or     $0xf,%eax"], {"rax": one}, "rax",
+             [0xf0, 0, 0, 0, 0, 0, 0, 0]),
+            (["xor    $0xff,%eax"], {"rax": one}, "rax", one),
+            (["not    %eax"], {"rax": one}, "rax", one),
+            (["xor    %edx,%eax"], rdx, "rax", second),
+            (["xor    %eax,%eax"], {"rax": one}, "rax", [0] * 8),
+            (["sub    %eax,%eax"], {"rax": one}, "rax", [0] * 8),
+            (["mov    $0x0,%eax"], {"rax": one}, "rax", [0] * 8),
+            # shifts move the bits as the value
+            (["shl    $0x8,%eax"], {"rax": one}, "rax", second),
+            (["shl    $0x18,%eax"], {"rax": second}, "rax", [0] * 8),
+            (["shr    $0x4,%eax"], {"rax": one}, "rax",
+             [0x0f, 0, 0, 0, 0, 0, 0, 0]),
+            (["sar    $0x8,%eax"], {"rax": high}, "rax",
+             [0, 0, 0x80, U, 0, 0, 0, 0]),
+            (["shr    $0x8,%eax"], {"rax": high}, "rax",
+             [0, 0, 0x80, 0, 0, 0, 0, 0]),
+            # not followed: memory's bits, a count in a register, a
+            # conversion, a call; another family's as it was
+            (["and    -0x4(%rbp),%eax"], {"rax": one}, "rax", n),
+            (["mov    -0x4(%rbp),%eax"], {"rax": one}, "rax", n),
+            (["shl    %cl,%eax"], {"rax": one}, "rax", n),
+            (["and    %edx,%eax"], rdx, "rax", n),
+            (["imul   %ecx"], {"rax": one}, "rax", n),
+            (["cvtsi2sd %eax,%xmm0"], {"xmm0": [U] + [0] * 15}, "xmm0", n),
+            # extensions and the spreads of rax's sign
+            (["movzbl %al,%eax"], {"rax": [0x80] * 8}, "rax",
+             [0x80, 0, 0, 0, 0, 0, 0, 0]),
+            (["movsbl %al,%eax"], {"rax": [0x80] * 8}, "rax",
+             [0x80, U, U, U, 0, 0, 0, 0]),
+            (["movslq %eax,%rdx"], {"rax": top}, "rdx", top),
+            (["movslq %eax,%rdx"], {"rax": high}, "rdx", high[:4] + [U] * 4),
+            (["cltq"], {"rax": one}, "rax", one),
+            (["cltq"], {"rax": high}, "rax", high[:4] + [U] * 4),
+            (["cltd"], {"rax": high}, "rdx", [U] * 4 + [0] * 4),
+            (["cltd"], {"rax": one, "rdx": [U] * 8}, "rdx", [0] * 8),
+            (["cqto"], {"rax": [0] * 7 + [0x80]}, "rdx", [U] * 8),
+            (["cwtl"], {"rax": [0, 0x80, U, U, U, U, U, U]}, "rax",
+             [0, 0x80, U, U, 0, 0, 0, 0]),
+            # imul naming its target
+            (["imul   $0x55555556,%rdx,%rdx"], {"rdx": second}, "rdx",
+             [0] + [U] * 7),
+            (["imul   $0x3,%edx,%eax"], {"rax": one, "rdx": [0] * 8}, "rax",
+             [0] * 8),
+            (["imul   %edx,%eax"], rdx, "rax", [0, U, U, U, 0, 0, 0, 0]),
+            # a condition's byte undefined where the flags it tests are
+            (["cmp    $0x3,%eax", "sete   %al"], {"rax": second}, "rax",
+             [U, U, 0, 0, 0, 0, 0, 0]),
+            (["cmp    $0x3,%eax", "sete   %al"], {"rax": [0] * 4 + [U] * 4},
+             "rax", [0] * 4 + [U] * 4),
+            (["cmp    %edx,-0x4(%rbp)", "setg   %cl"], rdx, "rcx",
+             [U, 0, 0, 0, 0, 0, 0, 0]),
+            (["test   %eax,%eax", "mov    %edx,%eax", "setne  %dl"],
+             {"rax": one}, "rdx", [U, 0, 0, 0, 0, 0, 0, 0]),
+            (["add    $0x1,%eax", "setg   %dl"], {"rax": one}, "rdx",
+             [U, 0, 0, 0, 0, 0, 0, 0]),
+            (["add    $0x1,%eax", "cmp    $0x2,%ecx", "setg   %dl"],
+             {"rax": one}, "rdx", [0] * 8),
+            (["ucomisd %xmm1,%xmm0", "setp   %al"],
+             {"xmm1": [1] + [0] * 15}, "rax", [U, 0, 0, 0, 0, 0, 0, 0]),
+            # a scalar double's or float's lane all undefined from any bit
+            (["addsd  %xmm1,%xmm0"], {"xmm1": [0, 1] + [0] * 14}, "xmm0",
+             [U] * 8 + [0] * 8),
+            (["mulss  %xmm1,%xmm0"], {"xmm1": [0, 0, 0, 0, 1] + [0] * 11},
+             "xmm0", [0] * 16),
+            (["divsd  0x10(%rip),%xmm0"], {"xmm0": [1] + [0] * 15}, "xmm0",
+             [U] * 8 + [0] * 8),
+            (["pxor   %xmm0,%xmm0"], {"xmm0": [U] * 16}, "xmm0", [0] * 16),
+            (["call   0x401000 <f>"], {"rbx": one}, "rbx", n),
+            (["add    $0x1,%eax", "mov    -0x4(%rbp),%edx"], rdx, "rax",
+             [0] * 8)]
+        for between, state, family, want in cases:
+            with self.subTest(between=between, state=state):
+                self.assertEqual(carry.through(between, state, family),
+                                 want)
+
     def test_stored_bits(self):
         n = None
         shadow = bytes([0, 0, U, 0, 0, 0, 0, 0x0f])

@@ -57,6 +57,8 @@ class Registers(unittest.TestCase):
                  ("movzwl", ["eax"], 2), ("movswl", ["eax"], 2),
                  ("movsbq", ["rax"], 1), ("movslq", ["rax"], 4),
                  ("movzbw", ["ax"], 1),
+                 # a vector register's low quadword or doubleword
+                 ("movq", ["xmm0"], 8), ("movd", ["xmm1"], 4),
                  # the other register's width
                  ("mov", ["al"], 1), ("mov", ["ax"], 2), ("mov", ["eax"], 4),
                  ("mov", ["rax"], 8), ("add", ["edx"], 4),

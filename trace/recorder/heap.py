@@ -83,7 +83,7 @@ class Heap:
         self.copies = Copies(run)
         for call, after, function, kind in call_sites(program):
             if kind == "copy":
-                self.copies.site(call, after)
+                self.copies.site(call, after, function)
                 continue
             self.calls[gdb.Breakpoint("*0x%x" % call,
                                       internal=True).number] = \

@@ -8,6 +8,7 @@ import gdb
 
 from . import carry, x86
 from .hidden import read_bytes
+from .memory import make_undefined
 
 # Bytes between a load and its store that are disassembled at most.
 STRAIGHT_MOST = 256
@@ -31,6 +32,10 @@ class Instructions:
         # watched memory set
         self.carries = {}
         self.between = {}  # (first, end) -> the instructions' text
+        # (the load's pc, address, undefined bits) of the frame's bytes
+        # that the code after a load stored from its undefined bits
+        self.frame_stored = []
+        self.line_code = {}  # pc -> the instructions to its line's end
 
     def accessing(self, watch):
         """As choose, and the instruction kept for what it moved."""
@@ -58,6 +63,63 @@ class Instructions:
             else:
                 mark = (mark,)
             self.carries[got[0]] = (at + self.chosen["length"], mark, got[1])
+            self.note_frame_stores(watched, at, mark[0])
+
+    def note_frame_stores(self, watched, load, mark):
+        """The frame's bytes, watched by none, that the code after a load
+        stores, to the end of its line, from the registers its undefined
+        bits reach: memcheck takes them for defined, as it takes the
+        watched bytes the load read."""
+        frame = gdb.newest_frame()
+        state, at = self.state_at(frame, mark, load + self.chosen["length"])
+        if not state:
+            return
+        rbp = int(frame.read_register("rbp")) & (2 ** 64 - 1)
+        for instruction in self.rest_of_line(frame, at):
+            source = carry.store_source(instruction["asm"])
+            found = x86.OPERAND.search(instruction["asm"])
+            if source is not None and source[0] == "register" and found \
+                    and found.group(2) == "%rbp" and not found.group(3):
+                family = carry.register(source[1])
+                address = rbp + int(found.group(1) or "0", 0)
+                # As many bytes as the store's operand covers.
+                size = x86.operand_size(instruction["asm"].split()[0],
+                                        [source[1]]) or 0
+                bits = carry.stored_bits(source[1], size, None,
+                                         state.get(family[0]))
+                if any(bits) and not watched.covers(address, len(bits)):
+                    self.frame_stored.append((load, address, bits))
+            state = carry.changed(instruction["asm"].split("#")[0].strip(),
+                                  state)
+            if not state:
+                return
+
+    def rest_of_line(self, frame, at):
+        """The instructions from at to the end of its line, or to
+        STRAIGHT_MOST bytes on."""
+        if at not in self.line_code:
+            line = gdb.find_pc_line(at).line
+            found = []
+            for instruction in frame.architecture().disassemble(
+                    at, at + STRAIGHT_MOST):
+                if gdb.find_pc_line(instruction["addr"]).line != line:
+                    break
+                found.append(instruction)
+            self.line_code[at] = found
+        return self.line_code[at]
+
+    def undefine_frame_stores(self, run):
+        """At a line's stop, the frame's bytes stored so since the loads
+        before it, not those about to run, told to memcheck as undefined,
+        and what this stop read of memory forgotten."""
+        pc = gdb.newest_frame().pc()
+        done = [s for s in self.frame_stored if s[0] != pc]
+        self.frame_stored = [s for s in self.frame_stored if s[0] == pc]
+        runs = [(address + k, 1) for _, address, bits in done
+                for k, byte in enumerate(bits) if byte]
+        if runs:
+            make_undefined(runs)
+            run.look.update(memory=None, reader=None)
 
     def stored_bits(self, size, mark, memory):
         """Each byte's undefined bits of what the store just seen stored,
@@ -76,26 +138,44 @@ class Instructions:
             except gdb.MemoryError:
                 return None
         family = carry.register(source[1])[0]
-        held = self.carries.get(family)
-        carried = held[2] if held is not None and mark in held[1] and \
-            self.straight(frame, held[0], self.chosen["addr"], family) \
-            else None
         return carry.stored_bits(source[1], size, shadow(frame, family),
-                                 carried)
+                                 self.followed(frame, family, mark))
 
-    def straight(self, frame, first, end, family):
-        """Whether the code from first to end runs straight on and leaves
-        the family's register as it was."""
+    def followed(self, frame, family, mark):
+        """The bits that the loads of watched memory since the line's stop
+        left in the registers, followed through the code from each, in
+        the order they end, to the store just seen, in the family it
+        stores; None where not known."""
+        store = self.chosen["addr"]
+        state, at = self.state_at(frame, mark, store)
+        code = None if state is None else self.straight(frame, at, store)
+        return None if code is None else carry.through(code, state, family)
+
+    def state_at(self, frame, mark, point):
+        """The registers' bits that the loads of watched memory since the
+        line's stop left, each followed from where it ends to the last of
+        them before point: (their state, where it is), or (None, None)."""
+        state, at = None, None
+        for end, other, bits in sorted(
+                (end, other, bits) for other, (end, marks, bits)
+                in self.carries.items() if mark in marks and end <= point):
+            code = None if state is None else self.straight(frame, at, end)
+            state = {} if code is None else carry.changes(code, state)
+            state[other], at = bits, end
+        return state, at
+
+    def straight(self, frame, first, end):
+        """The instructions' text from first to end where the code between
+        runs straight on; None where it cannot be told."""
         if end < first or end - first > STRAIGHT_MOST:
-            return False
+            return None
         if (first, end) not in self.between:
             found = [] if end == first else \
                 frame.architecture().disassemble(first, end - 1)
             self.between[(first, end)] = None if found and \
                 found[-1]["addr"] + found[-1]["length"] != end else \
                 [i["asm"] for i in found]
-        between = self.between[(first, end)]
-        return between is not None and carry.holds(between, family)
+        return self.between[(first, end)]
 
     def choose(self, watch):
         """Read or write, the address of the instruction that made the
@@ -125,6 +205,13 @@ class Instructions:
                 self.found[kind] = instruction
         load_next, read_at = self.load_next, self.read_at
         self.load_next = self.read_at = None
+        if len(hits) == 2 and hits["read"][1] == hits["write"][1]:
+            # A repeated string move within one object stops at its own pc
+            # before each load and after each store: the address valgrind
+            # names tells which.
+            named = by_address(hits, stop_address())
+            if named is not None:
+                return named
         if len(hits) == 2:
             # A store, then a load of the same element: valgrind stops
             # after the store and again before the load, at the same pc;
@@ -166,7 +253,10 @@ def decode(arch, pc):
         found.append(("read", arch.disassemble(target)[0]))
     if x86.repeated(here["asm"]):
         found.append(("write", here))
-    found += [("write", i) for i in ending_at(arch, pc)]
+    # valgrind runs a repeated one as a loop back to its own pc, where
+    # every store it makes stops, its last too: none stops past it.
+    found += [("write", i) for i in ending_at(arch, pc)
+              if not x86.repeated(i["asm"])]
     return found
 
 
@@ -180,6 +270,14 @@ def ending_at(arch, pc):
         return []
     return [i for i in arch.disassemble(start, pc - 1)
             if i["addr"] + i["length"] == pc]
+
+
+def by_address(hits, stopped):
+    """The one of the hits whose memory holds the address a stop names;
+    None when not one alone does."""
+    holding = [hit for hit in hits.values() if stopped is not None and
+               hit[2] <= stopped < hit[2] + (hit[3] or 1)]
+    return holding[0] if len(holding) == 1 else None
 
 
 def scalars(watch, address, size):

@@ -44,11 +44,11 @@ class Watched:
 
     def undefine(self, address, bits):
         """The bytes from address that a store left undefined, by their
-        bits; the others as they are."""
+        bits, a bit-field's neighbours apart; the others as they are."""
         for k, byte in enumerate(bits or b""):
             held = self.holding(address + k, 1) if byte else None
             if held is not None:
-                held[1][address + k - held[0]] = 0xff
+                held[1][address + k - held[0]] = byte
 
     def forget(self, address):
         self.objects.pop(address, None)

@@ -197,6 +197,7 @@ def handle(run, points, event):
         # A watchpoint can trigger on the last instruction of a line, and
         # gdb then reports both in one stop, in any thread.
         if own and points.at_line(event):
+            run.watches.instructions.undefine_frame_stores(run)
             run.line_stop()
         return
     # memcheck stops the program at each error it reports: a stop of no
@@ -233,6 +234,7 @@ def handle(run, points, event):
         # An allocation can return at the start of a line: the block first.
         heap = run.heap.stopped(numbers)
         if not heap or points.at_line(event):
+            run.watches.instructions.undefine_frame_stores(run)
             run.line_stop()
 
 

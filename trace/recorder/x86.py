@@ -63,6 +63,9 @@ def operand_size(mnemonic, registers):
         return 4 if mnemonic.endswith("ss") else 8
     if mnemonic.startswith("set"):
         return 1
+    # A vector register's low quadword or doubleword alone.
+    if mnemonic in ("movq", "movd", "vmovq", "vmovd"):
+        return 8 if mnemonic.endswith("q") else 4
     extend = re.fullmatch(r"mov[sz]([bwl])[wlq]", mnemonic)
     if extend:
         return SUFFIX_SIZE[extend.group(1)]
