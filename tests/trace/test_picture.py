@@ -814,18 +814,20 @@ class Hemmed(unittest.TestCase):
 
     def test_hemmed_into_a_field_or_a_whole_block_from_below(self):
         # The same into L's field, and L as a whole: from below, into its
-        # right end; into an element, from the side and into its bottom.
-        cases = [("[heap]/L.left", [130, 86], [162, 168]),
-                 ("[heap]/L", [130, 86], [162, 168]),
-                 ("[heap]/L[1]", [160, 68], [130, 188])]
-        for target, start, end in cases:
-            with self.subTest(target):
+        # right end; into an element below or above, from the side and into
+        # its bottom.
+        cases = [("[heap]/L.left", 150, [130, 86], [162, 168]),
+                 ("[heap]/L", 150, [130, 86], [162, 168]),
+                 ("[heap]/L[1]", 150, [160, 68], [130, 188]),
+                 ("[heap]/L[1]", -50, [160, 68], [130, -12])]
+        for target, y, start, end in cases:
+            with self.subTest(target=target, y=y):
                 d = picture.Drawing()
                 d.cells = {"[heap]/R.left": (100, 50, 60, 36),
                            "[heap]/R.right": (160, 50, 60, 36),
                            target + ("" if target.endswith("]") else
                                      ".left" if target == "[heap]/L"
-                                     else ""): (100, 150, 60, 36)}
+                                     else ""): (100, y, 60, 36)}
                 d.pointers = [("[heap]/R.left", target)]
                 (drawn,) = picture.arrows(d)
                 numbers = [int(n) for n in re.findall(

@@ -1,6 +1,7 @@
 """For the pictures: what the callers of a row's frame held as the row
 ended, the frames under it drawn as they are."""
 import gdb
+import memcheck
 
 from .unchanged import unchanged_since
 
@@ -49,3 +50,16 @@ def note_callers(run):
                 pass
         row["callers"].append([
             caller.index, run.naming().label(caller), line, values])
+
+
+def own_frame_line(run, frame):
+    """The line of the innermost frame in the program's own source, where
+    memcheck's stack names none: never a library's."""
+    while frame is not None:
+        sal = frame.find_sal()
+        if sal.symtab is not None and sal.line and memcheck.own_line(
+                [(None, sal.symtab.filename, sal.line)],
+                run.program.filename):
+            return sal.line
+        frame = frame.older()
+    return None

@@ -323,3 +323,19 @@ def stepping():
         return None
     found = re.search(r"single stepping (\d+)", out)
     return found.group(1) != "0" if found else None
+
+
+def undefined_result(value):
+    """Whether memcheck holds a scalar result, in rax or xmm0 as the call
+    left it, indeterminate: a value made of bytes never written."""
+    kind = value.type.strip_typedefs()
+    if kind.code == gdb.TYPE_CODE_FLT:
+        family = "xmm0"
+    elif kind.code in (gdb.TYPE_CODE_INT, gdb.TYPE_CODE_CHAR,
+                       gdb.TYPE_CODE_BOOL, gdb.TYPE_CODE_ENUM,
+                       gdb.TYPE_CODE_PTR) and kind.sizeof <= 8:
+        family = "rax"
+    else:
+        return False
+    bits = shadow(gdb.newest_frame(), family)
+    return bits is not None and any(bits[:kind.sizeof])

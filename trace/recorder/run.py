@@ -8,6 +8,7 @@ from .accesses import Watches
 from .callers import note_callers
 from .calls import Call, Finish
 from .heap import Heap
+from .instructions import undefined_result
 from .memory import Held, Memory, Watched
 from .names import Naming
 from .objects import live_objects
@@ -256,7 +257,8 @@ class Run:
         self.stack.remove(call)
         self.objects_changed()
         if value is not None:
-            call.result = self.reader().value(value.type, Held(data), 0) \
+            call.result = model.indeterminate() if undefined_result(value) \
+                else self.reader().value(value.type, Held(data), 0) \
                 if data is not None else model.text(value.format_string())
         call.returned = True
         call.return_values = self.pointees(call)
@@ -397,3 +399,4 @@ class Run:
         # Kept for a last row, whose frame goes before it can be read
         # again: what the row before it freed is gone by then.
         call.heap_snapshot = [e for e in heap_now if len(e) == 2]
+

@@ -12,7 +12,7 @@ import gdb
 import memcheck
 import model
 from .breakpoints import Breakpoints
-from .callers import note_callers
+from .callers import note_callers, own_frame_line
 from .focus import Focus
 from .literals import signed
 from .past import marked, run_on
@@ -269,7 +269,7 @@ def memory_errors(run):
         near = memcheck.block_start(error)
         block = run.heap.block_at(near[0]) if near else None
         run.errors.append({
-            "step": step, "line": line or frame.find_sal().line or None,
+            "step": step, "line": line or own_frame_line(run, frame),
             "kind": error["kind"], "what": error["what"],
             "size": memcheck.access_size(error),
             "block": block.index if block else None,

@@ -49,6 +49,9 @@ def how_it_ended(end, named):
     if "main" in end:
         if end["main"] is None:  # void main
             return "main returned; exit status %d." % status
+        if end["main"].get("indeterminate"):
+            return "main returned an indeterminate value; exit status %d." \
+                % status
         return "main returned %s; exit status %d." % (text(end["main"]),
                                                        status)
     return "The program ended; exit status %d." % status
