@@ -343,6 +343,18 @@ class Watches:
             strip(t).code in AGGREGATES else Reader(None, memory)
         return reader.value(t, memory, address)
 
+    def filled(self, first, end):
+        """A library call wrote every byte of first..end, as its return
+        tells, whatever each held before: each watched element there
+        written, in the call's runs."""
+        step = self.run.current_step()
+        for watch in list(self.watches):
+            low, high = max(first, watch.address), min(end, watch.end)
+            if low < high:
+                self.by_library(watch, [(i, "write") for i in
+                                        watch.layout.covered(low, high - low)],
+                                step)
+
     def by_library(self, watch, seen, step):
         """Accesses made in a library's code: one for each kind and run of
         adjacent elements that the call reads or writes, at the row and

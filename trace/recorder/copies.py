@@ -1,8 +1,9 @@
 """The program's own calls of a library's copy (memcpy, memmove, mempcpy,
-and the string copies, strcpy, strncpy, strcat and theirs): memcheck
-keeps no V bits in watched memory (memory.Watched), so the bytes a copy
-stores there are given the definedness of those it copied, read at the
-call, where its arguments are, and set as it stores and as it returns."""
+and the string copies, strcpy, strncpy, strcat and theirs) and of memset:
+memcheck keeps no V bits in watched memory (memory.Watched), so the bytes
+a copy stores there are given the definedness of those it copied, read at
+the call, where its arguments are, and set as it stores and as it
+returns; all that memset sets, defined."""
 import gdb
 
 # The copies caught, by their names in the program's calls, each taking
@@ -11,7 +12,8 @@ import gdb
 # NUL; "padded", that but at most its third argument's bytes, NULs past
 # the string's; "appended" and "appended at most", a string, or its first
 # bytes as many as the third argument and a NUL, onto the end of the
-# destination's.
+# destination's; "filled", as many bytes as its third argument, all set
+# (memset, whose second argument is no source).
 COPY = {"memcpy": "bytes", "memmove": "bytes", "mempcpy": "bytes",
         "__memcpy_chk": "bytes", "__memmove_chk": "bytes",
         "__mempcpy_chk": "bytes",
@@ -20,7 +22,8 @@ COPY = {"memcpy": "bytes", "memmove": "bytes", "mempcpy": "bytes",
         "strncpy": "padded", "stpncpy": "padded", "__strncpy_chk": "padded",
         "__stpncpy_chk": "padded",
         "strcat": "appended", "__strcat_chk": "appended",
-        "strncat": "appended at most", "__strncat_chk": "appended at most"}
+        "strncat": "appended at most", "__strncat_chk": "appended at most",
+        "memset": "filled", "__memset_chk": "filled"}
 # Bytes of a copy's source whose definedness is read at most.
 COPIED_MOST = 1 << 16
 # A string is looked through for its NUL in pieces as large, and aligned
@@ -53,6 +56,7 @@ class Copies:
             elif self.pending is not None:
                 first, bits = self.pending
                 self.stored(first, first + len(bits))
+                self.run.watches.filled(first, first + len(bits))
                 self.pending = None
         return bool(mine)
 
@@ -62,14 +66,14 @@ class Copies:
         self.pending = None
         first, source = arg("rdi"), arg("rsi")
         memory = self.run.memory()
-        limit = arg("rdx") if how in ("bytes", "padded",
-                                      "appended at most") else COPIED_MOST
+        limit = arg("rdx") if how in ("bytes", "padded", "appended at most",
+                                      "filled") else COPIED_MOST
         if how.startswith("appended"):
             end = string_length(memory, first, COPIED_MOST)
             if end is None:
                 return
             first += end
-        length = limit if how == "bytes" else \
+        length = limit if how in ("bytes", "filled") else \
             string_length(memory, source, min(limit, COPIED_MOST))
         if length is None:
             return
@@ -79,12 +83,12 @@ class Copies:
             "appended": (length + 1, 0),
             "padded": (min(length + 1, limit),
                        limit - min(length + 1, limit)),
-            "appended at most": (length, 1)}[how]
+            "appended at most": (length, 1), "filled": (0, limit)}[how]
         if not 0 < taken + added <= COPIED_MOST or self.run.watched.within(
                 first, first + taken + added) is None:
             return
         try:
-            bits = memory.undefined_bytes(source, taken)
+            bits = memory.undefined_bytes(source, taken) if taken else b""
         except gdb.MemoryError:
             return
         self.pending = (first, bits + bytes(added))
