@@ -724,6 +724,36 @@ class ByPointers(unittest.TestCase):
                 self.assertEqual([f.values[0][0] for f in
                                   scene.by_pointers(frames, blocks)], want)
 
+    def test_a_tree_indented_a_list_not(self):
+        # Each block under the one that reaches it first, indented where
+        # that one reaches two or more: a tree as a tree, a list (and a
+        # doubly linked one) as a column.
+        null = {"pointer": "null"}
+        tree = [heap("R", left=to("L"), right=to("S")),
+                heap("L", left=to("M"), right=to("N")), heap("M", left=null),
+                heap("N", left=null), heap("S", left=to("T"), right=null),
+                heap("T", left=null)]
+        twice = [heap("A", prev=null, next=to("B")),
+                 heap("B", prev=to("A"), next=to("C")),
+                 heap("C", prev=to("B"), next=null)]
+        cases = [("a tree", "R", tree, [("R", 0), ("L", 1), ("M", 2),
+                                        ("N", 2), ("S", 1), ("T", 1)]),
+                 ("a doubly linked list", "A", twice,
+                  [("A", 0), ("B", 0), ("C", 0)])]
+        for what, root, blocks, want in cases:
+            with self.subTest(what):
+                got = scene.by_pointers([frame("main", ("p", to(root)))],
+                                        blocks)
+                self.assertEqual([(f.values[0][0], f.indent) for f in got],
+                                 want)
+        boxes = [picture.Box(frame("main"), "", 0, 0, 100, 50, [], [], 0)] + [
+            picture.Box(f, "", 0, 0, 150, 50, [], [], 0) for f in
+            scene.by_pointers([frame("main", ("p", to("R")))], tree)]
+        placed, _, _ = picture.layout(boxes)
+        xs = [b.x - placed[1].x for b in placed[1:]]
+        self.assertEqual(xs, [0, 32, 64, 64, 32, 32])
+        self.assertEqual(picture.widths(boxes), (100, 150 + 64))
+
 
 class Around(unittest.TestCase):
     def test_past_the_titles_between(self):

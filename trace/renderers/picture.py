@@ -50,12 +50,21 @@ def drawn(step, marks, room=None):
     return d.parts + arrows(d), total_w, total_h
 
 
+# A tree's blocks indented under the block that reaches them, by as much
+# a level, at most MAX_INDENT levels.
+INDENT, MAX_INDENT = 32, 4
+
+
+def indent(box):
+    return min(box.frame.indent, MAX_INDENT) * INDENT
+
+
 def widths(boxes):
     """The stack's width and the heap's, of a step's boxes."""
     return (max((b.w for b in boxes if b.frame.label != model.HEAP),
                 default=0),
-            max((b.w for b in boxes if b.frame.label == model.HEAP),
-                default=0))
+            max((b.w + indent(b) for b in boxes
+                 if b.frame.label == model.HEAP), default=0))
 
 
 def room_of(steps):
@@ -111,7 +120,7 @@ def layout(boxes, room=None):
         [k for k in stack if boxes[k].frame.label != model.GLOBALS][::-1]
     stack_w = max([boxes[k].w for k in stack] +
                   [room[0] for _ in heap[:1] if room], default=0)
-    heap_w = max((boxes[k].w for k in heap), default=0)
+    heap_w = max((boxes[k].w + indent(boxes[k]) for k in heap), default=0)
     y = ARROW_ROOM
     for k in stack:
         boxes[k] = boxes[k]._replace(x=PAD, y=y, w=stack_w)
@@ -121,7 +130,7 @@ def layout(boxes, room=None):
     if stack and not beside:
         heap_x, heap_y = PAD, y  # under the stack, where it does not fit
     for k in heap:
-        boxes[k] = boxes[k]._replace(x=heap_x, y=heap_y)
+        boxes[k] = boxes[k]._replace(x=heap_x + indent(boxes[k]), y=heap_y)
         heap_y += boxes[k].h + GAP
     right = max((b.x + b.w for b in boxes), default=0)
     bottom = max((b.y + b.h for b in boxes), default=ARROW_ROOM)

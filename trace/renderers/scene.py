@@ -20,6 +20,7 @@ class Frame(NamedTuple):
     leaked: bool = False
     past: object = None  # an index outside the block that was read or written
     lost: bool = False  # a block no value the trace knows reaches any more
+    indent: int = 0  # a heap block's depth in a tree of blocks
 
 
 def steps(run):
@@ -86,7 +87,9 @@ def by_pointers(frames, heap):
     the frames in turn, a block before the blocks its own pointers reach;
     then the blocks no pointer drawn reaches, as they were.  The frames'
     pointers to a block no block points at go first, so that a cursor
-    walking a list leaves its blocks where they are."""
+    walking a list leaves its blocks where they are.  The blocks a block
+    reaches first are indented under it where they are two or more, so
+    that a tree reads as one and a list stays a column."""
     named = {f.values[0][0]: f for f in heap}
 
     def reached(frame):
@@ -97,13 +100,16 @@ def by_pointers(frames, heap):
     roots = [name for frame in frames for name in reached(frame)]
     seen, order = set(), []
     for start in [n for n in roots if n not in inner] + roots:
-        todo = [start]
+        todo = [(start, 0)]
         while todo:  # not recursive: a list may be thousands long
-            name = todo.pop()
+            name, depth = todo.pop()
             if name not in seen:
                 seen.add(name)
-                order.append(named[name])
-                todo += reached(named[name])[::-1]
+                order.append(named[name]._replace(indent=depth))
+                ahead = list(dict.fromkeys(
+                    n for n in reached(named[name]) if n not in seen))
+                deeper = depth + (len(ahead) > 1)
+                todo += [(n, deeper) for n in ahead[::-1]]
     return order + [f for f in heap if f.values[0][0] not in seen]
 
 
