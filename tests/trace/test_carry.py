@@ -195,7 +195,21 @@ class Between(unittest.TestCase):
             (["mov    -0x4(%rbp),%eax"], {"rax": one}, "rax", n),
             (["shl    %cl,%eax"], {"rax": one}, "rax", n),
             (["and    %edx,%eax"], rdx, "rax", n),
-            (["imul   %ecx"], {"rax": one}, "rax", n),
+            # a product or quotient of one operand: rax and rdx undefined
+            # wholly from any bit of rax, of rdx too for a quotient, and
+            # of the operand; a memory operand's in the shadow alone
+            (["imul   %ecx"], {"rax": one}, "rax", [U] * 4 + [0] * 4),
+            (["imul   %ecx"], {"rax": one}, "rdx", [U] * 4 + [0] * 4),
+            (["idiv   %ecx"], {"rcx": one}, "rax", [U] * 4 + [0] * 4),
+            (["idiv   %ecx"], {"rdx": second}, "rax", [U] * 4 + [0] * 4),
+            (["mul    %rcx"], {"rdx": second}, "rax", n),
+            (["idivl  -0x8(%rbp)"], {"rax": one}, "rdx", [U] * 4 + [0] * 4),
+            (["idivl  -0x8(%rbp)"], {"rbx": one}, "rax", n),
+            (["idivw  -0x8(%rbp)"], {"rax": [0, 0, U, U, U, U, U, U],
+                                     "rdx": [0] * 8}, "rax", n),
+            (["idiv   %cx"], {"rcx": one, "rax": [0, 0, U, 0, 0, 0, 0, 0]},
+             "rax", [U, U, U, 0, 0, 0, 0, 0]),
+            (["cltd", "idiv   %ecx"], {"rax": high}, "rax", [U] * 4 + [0] * 4),
             (["cvtsi2sd %eax,%xmm0"], {"xmm0": [U] + [0] * 15}, "xmm0", n),
             # extensions and the spreads of rax's sign
             (["movzbl %al,%eax"], {"rax": [0x80] * 8}, "rax",

@@ -165,6 +165,9 @@ COMPARES = ("cmp", "test", "ucomis", "comis")
 SPREADS = {"cltq": (4, "rax", 8), "cwtl": (2, "rax", 4),
            "cltd": (4, "rdx", 4), "cqto": (8, "rdx", 8)}
 FLOATING = re.compile(r"v?(add|sub|mul|div|min|max|sqrt)s([sd])$")
+# A product or quotient of one operand: rax (and for a quotient rdx) by
+# it, into rax and rdx; the suffix a memory operand's width.
+WIDE = re.compile(r"(i?mul|i?div)([wlq]?)$")
 SHIFTS = {"shl": "left", "sal": "left", "shr": "right", "sar": "sign"}
 
 
@@ -193,6 +196,9 @@ def changed(text, state):
     mnemonic, _, operands = text.partition(" ")
     if mnemonic in SPREADS:
         return spread(mnemonic, state)
+    one = WIDE.match(mnemonic)
+    if one and operands.strip() and "," not in operands:
+        return wide(one, operands.strip(), state)
     # imul of two or three operands writes its last alone, as a scalar
     # floating-point division or product does.
     explicit = mnemonic == "imul" and "," in operands.split(")")[-1] or \
@@ -232,6 +238,34 @@ def changed(text, state):
         return state  # the flags as they were
     return flagged(state, bits is not None and
                    any(bits[target[1]:target[1] + target[2]]))
+
+
+def wide(found, operand, state):
+    """The families after a product or a quotient of one operand, which
+    memcheck takes as undefined wholly where any bit of what it is made
+    of is: rax, rdx too for a quotient, and the operand where it is a
+    register (a memory operand's bits are in the shadow alone)."""
+    source = register(operand[1:]) if operand.startswith("%") else None
+    size = source[2] if source else \
+        {"w": 2, "l": 4, "q": 8}.get(found.group(2))
+    if size not in (2, 4, 8):
+        return {}
+    made = [state.get("rax", [0] * 8)[:size]]
+    if found.group(1).endswith("div"):
+        made.append(state.get("rdx", [0] * 8)[:size])
+    if source is not None:
+        made.append(state.get(source[0], [0] * 16)[
+            source[1]:source[1] + source[2]])
+    out = dict(state)
+    if not any(any(bits) for bits in made):
+        out.pop("rax", None)  # nothing of a load's: the shadow tells
+        out.pop("rdx", None)
+        return flagged(out, False)
+    for family in ("rax", "rdx"):
+        held = list(state.get(family, [0] * 8)) if size == 2 else [0] * 8
+        held[:size] = [0xff] * size
+        out[family] = held
+    return flagged(out, True)
 
 
 def flagged(state, undefined):
