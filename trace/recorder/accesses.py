@@ -6,6 +6,7 @@ covered, each named down to what was touched ("shelf[2].marks[1]")."""
 import gdb
 
 import model
+from .callers import calling_pc
 from .instructions import Instructions, stop_address, stepping
 from .layout import Layout, arrays, bounded
 from .literals import string_text
@@ -394,18 +395,3 @@ class Watches:
                     not any("indeterminate" in v for v in values):
                 return model.text(string_text(data[:-1]))
         return model.array(values, None)
-
-
-def calling_pc(program):
-    """Where the innermost of the program's own frames is: in a library's
-    call, the return address of the call it made."""
-    frame = gdb.newest_frame()
-    while frame is not None:
-        pc = frame.pc()
-        if program.function_at(pc - 1) is not None:
-            return pc
-        try:
-            frame = frame.older()
-        except gdb.error:
-            return None
-    return None

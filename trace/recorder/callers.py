@@ -63,3 +63,18 @@ def own_frame_line(run, frame):
             return sal.line
         frame = frame.older()
     return None
+
+
+def calling_pc(program):
+    """Where the innermost of the program's own frames is: in a library's
+    call, the return address of the call it made."""
+    frame = gdb.newest_frame()
+    while frame is not None:
+        pc = frame.pc()
+        if program.function_at(pc - 1) is not None:
+            return pc
+        try:
+            frame = frame.older()
+        except gdb.error:
+            return None
+    return None

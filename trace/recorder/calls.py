@@ -2,7 +2,7 @@
 the breakpoint that catches its return with its result."""
 import gdb
 
-from .values import REFERENCES, strip, value_bytes
+from .values import POINTERS, REFERENCES, read_local, strip, value_bytes
 
 
 class Call:
@@ -61,3 +61,27 @@ class Finish(gdb.FinishBreakpoint):
 
     def out_of_scope(self):
         pass
+
+
+def note_pointers(call, frame):
+    """The objects that a call's pointers and references were given."""
+    for col in call.function.cols:
+        sym = col["sym"]
+        t = strip(sym.type)
+        if not sym.is_argument or t.code not in POINTERS:
+            continue
+        value = read_local(frame, sym, col["block"])
+        try:
+            if t.code == gdb.TYPE_CODE_PTR:
+                address, what = int(value), "*" + col["name"]
+            else:
+                address = int(value.referenced_value().address)
+                what = col["name"]
+        except (gdb.error, ValueError, RuntimeError, TypeError,
+                AttributeError):
+            continue
+        target = strip(t.target())
+        # A void pointer points at nothing that it could show.
+        if address and target.code not in (gdb.TYPE_CODE_VOID,
+                                           gdb.TYPE_CODE_FUNC):
+            call.pointers.append((what, address, target))

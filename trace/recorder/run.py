@@ -6,7 +6,7 @@ import gdb
 import model
 from .accesses import Watches
 from .callers import note_callers
-from .calls import Call, Finish
+from .calls import Call, Finish, note_pointers
 from .heap import Heap
 from .instructions import undefined_result
 from .memory import Held, Memory, Watched
@@ -14,7 +14,7 @@ from .names import Naming
 from .objects import live_objects
 from .program import visible
 from .unchanged import carried, prepare, watched_kept
-from .values import POINTERS, Reader, read_local, strip
+from .values import Reader, read_local
 
 
 class Run:
@@ -270,30 +270,6 @@ class Run:
         into watched memory, and would take what it points at for lost."""
         self.watches.drop(list(self.watches.watches))
 
-    @staticmethod
-    def note_pointers(call, frame):
-        """The objects that a call's pointers and references were given."""
-        for col in call.function.cols:
-            sym = col["sym"]
-            t = strip(sym.type)
-            if not sym.is_argument or t.code not in POINTERS:
-                continue
-            value = read_local(frame, sym, col["block"])
-            try:
-                if t.code == gdb.TYPE_CODE_PTR:
-                    address, what = int(value), "*" + col["name"]
-                else:
-                    address = int(value.referenced_value().address)
-                    what = col["name"]
-            except (gdb.error, ValueError, RuntimeError, TypeError,
-                    AttributeError):
-                continue
-            target = strip(t.target())
-            # A void pointer points at nothing that it could show.
-            if address and target.code not in (gdb.TYPE_CODE_VOID,
-                                               gdb.TYPE_CODE_FUNC):
-                call.pointers.append((what, address, target))
-
     def pointees(self, call):
         """The values behind the pointers the call was given, read where
         they pointed on entry: the routine may move its own copies.  Read
@@ -371,7 +347,7 @@ class Run:
             call.args = [(col["name"], snapshots[0][i])
                          for i, col in enumerate(call.function.cols)
                          if col["sym"].is_argument]
-            self.note_pointers(call, frame)
+            note_pointers(call, frame)
             call.entry_values = self.pointees(call)
         self.new_row(call, line, pc, snapshots[0], globals_now, heap_now)
 
