@@ -447,7 +447,7 @@ def load(driver, url):
     """The page at url once its steps are unpacked: the controls that move
     between them are off until then."""
     driver.get(url)
-    deadline = time.time() + 10
+    deadline = time.time() + 5
     while driver.execute_script(
             "const s = document.getElementById('slider');"
             "return Boolean(s && s.disabled);"):
