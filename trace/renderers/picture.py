@@ -76,7 +76,12 @@ def room_of(steps):
     if stack_w is None:
         return None
     heap_w = max(h for _, h in sizes)
-    return stack_w, 4 * PAD + stack_w + heap_w + PAD <= WIDTH
+    return stack_w, beside(stack_w, heap_w)
+
+
+def beside(stack_w, heap_w):
+    """Whether a heap's column this wide fits right of a stack so wide."""
+    return PAD + stack_w + 3 * PAD + heap_w + PAD <= WIDTH
 
 
 def svg(step, body, total_w, total_h):
@@ -118,16 +123,15 @@ def layout(boxes, room=None):
     heap = [k for k, b in enumerate(boxes) if b.frame.label == model.HEAP]
     stack = [k for k in stack if boxes[k].frame.label == model.GLOBALS] + \
         [k for k in stack if boxes[k].frame.label != model.GLOBALS][::-1]
-    stack_w = max([boxes[k].w for k in stack] +
-                  [room[0] for _ in heap[:1] if room], default=0)
-    heap_w = max((boxes[k].w + indent(boxes[k]) for k in heap), default=0)
+    own, heap_w = widths(boxes)
+    stack_w = max([own] + [room[0] for _ in heap[:1] if room])
     y = ARROW_ROOM
     for k in stack:
         boxes[k] = boxes[k]._replace(x=PAD, y=y, w=stack_w)
         y += boxes[k].h + 2 * PAD
     heap_x, heap_y = PAD + stack_w + 3 * PAD, ARROW_ROOM
-    beside = heap_x + heap_w + PAD <= WIDTH if room is None else room[1]
-    if stack and not beside:
+    fits = beside(stack_w, heap_w) if room is None else room[1]
+    if stack and not fits:
         heap_x, heap_y = PAD, y  # under the stack, where it does not fit
     for k in heap:
         boxes[k] = boxes[k]._replace(x=heap_x + indent(boxes[k]), y=heap_y)
