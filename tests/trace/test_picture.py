@@ -796,6 +796,13 @@ class Around(unittest.TestCase):
         downs = [{int(x) for x in re.findall(r"L(\d+) \d+", a)}
                  for a in picture.arrows(d)]
         self.assertTrue(all(downs) and not downs[0] & downs[1], downs)
+        # So too three into fields, the cells themselves: a lane each.
+        d.cells["main/tail"] = (100, 200, 60, 36)
+        d.pointers = [("::/kept", "[heap]/A.v"), ("main/head", "[heap]/B.v"),
+                      ("main/tail", "[heap]/B.v")]
+        downs = [{int(x) for x in re.findall(r"L(\d+) \d+", a)}
+                 for a in picture.arrows(d)]
+        self.assertEqual(len(set().union(*downs)), 3, downs)
 
     def test_into_an_element_below_from_under_its_row(self):
         # Right past its neighbour, under the row and up into the element,

@@ -233,14 +233,13 @@ def arrows(d):
             target = PART.sub("", target)
         if target in d.cells:
             past = clear(d, source, target)
-            lane = lanes.get(past, 0)
-            past = None if past is None else past + 6 * lane % 24
-            under = below_row(d, source, target, past)
+            way = laned(lanes, past)
+            under = below_row(d, source, target, way)
             out.append(path(source, target, under) if under else
                        arrow(d.cells[source], d.cells[target], source,
-                             target, target in d.tagged, past,
+                             target, target in d.tagged, way,
                              hemmed(d, source)))
-            lanes[past] = lane + (" L" in out[-1])
+            lanes[past] = lanes.get(past, 0) + (" L" in out[-1])
             continue
         # A struct or an array as a whole: the row of its cells.
         parts = [c for c in d.cells if model.part_of(c, target)]
@@ -250,13 +249,17 @@ def arrows(d):
             right = max(x + w for x, _, w, _ in boxes)
             row = (left, boxes[0][1], right - left, boxes[0][3])
             past = clear(d, source, target, row, parts)
-            lane = lanes.get(past, 0)
             out.append(arrow(d.cells[source], row, source, target,
-                             past=None if past is None else
-                             past + 6 * lane % 24,
+                             past=laned(lanes, past),
                              hemmed=hemmed(d, source)))
-            lanes[past] = lane + (" L" in out[-1])
+            lanes[past] = lanes.get(past, 0) + (" L" in out[-1])
     return out
+
+
+def laned(lanes, past):
+    """How far right an arrow bends past the rows at past, a lane further
+    for each arrow already bent past them."""
+    return None if past is None else past + 6 * lanes.get(past, 0) % 24
 
 
 def below_row(d, source, target, past):
